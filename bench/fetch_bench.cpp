@@ -1,0 +1,180 @@
+// Fetching a table of 1,000,000 rows x 6 columns: TADOQuery.Open through the
+// log-in's data source, registry and tnsnames.ora road, against a raw ODBC
+// block-fetch loop over the same driver that keeps the rows in one arena.
+// Each measurement runs in a fresh child process; runs alternate.
+// Usage: fetch_bench [RUNS]   (the stand-in server's variables in the environment)
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "db/ADODB.h"
+#include "raw_fetch.h"
+#include "standin_road.h"
+#include "win/ComObj.h"
+
+namespace {
+
+const char kTable[] = "BENCH.T1M";
+// The driver's fastest settings for the baseline: stream the result in blocks.
+const char kBaselineSettings[] = "UseDeclareFetch=1;Fetch=10000;";
+constexpr std::size_t kRowArray = 1000;
+
+struct Sample {
+    double seconds = 0;
+    long rss_kib = 0;   // resident memory the kept rows add
+    long peak_kib = 0;  // peak resident memory above the start
+    unsigned long long rows = 0;
+    unsigned long long text_bytes = 0;  // non-NULL values' text lengths
+};
+
+long StatusKib(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::size_t n = std::strlen(field);
+    while (std::getline(status, line))
+        if (line.compare(0, n, field) == 0 && line[n] == ':') return std::atol(line.c_str() + n + 1);
+    return 0;
+}
+
+double Since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Loads the driver's libraries once, so that neither side pays for them in memory.
+void WarmDriver(const StandInRoad& road) {
+    delete RawFetch(road.DriverString(kBaselineSettings), "SELECT 1", 1);
+}
+
+Sample Baseline(const StandInRoad& road) {
+    WarmDriver(road);
+    malloc_trim(0);
+    Sample s;
+    long before = StatusKib("VmRSS");
+    auto start = std::chrono::steady_clock::now();
+    std::unique_ptr<RawRows> rows(RawFetch(road.DriverString(kBaselineSettings),
+                                           std::string("SELECT * FROM ") + kTable, kRowArray));
+    s.seconds = Since(start);
+    s.rss_kib = StatusKib("VmRSS") - before;
+    s.peak_kib = StatusKib("VmHWM") - before;
+    s.rows = rows->rows;
+    s.text_bytes = rows->arena_bytes;
+    return s;
+}
+
+Sample Measured(const StandInRoad& road) {
+    WarmDriver(road);
+    CoInitialize();
+    TADOQuery query;
+    query.SetName("qry1");
+    query.SetConnectionString(road.LoginString());
+    query.SetCursorType(ctStatic);
+    query.SetSQL(std::string("SELECT * FROM ") + kTable);
+    malloc_trim(0);
+    Sample s;
+    long before = StatusKib("VmRSS");
+    auto start = std::chrono::steady_clock::now();
+    query.Open();
+    s.seconds = Since(start);
+    s.rss_kib = StatusKib("VmRSS") - before;
+    s.peak_kib = StatusKib("VmHWM") - before;
+    s.rows = static_cast<unsigned long long>(query.RecordCount());
+    std::lock_guard lock(query.Lock());
+    for (query.First(); !query.Eof(); query.Next())
+        for (int f = 0; f < query.FieldCount(); ++f)
+            if (!query.Fields(f)->IsNull()) s.text_bytes += query.Fields(f)->AsString().size();
+    return s;
+}
+
+// Runs one measurement in a child process of its own and reads its sample back.
+Sample InChild(Sample (*measure)(const StandInRoad&), const StandInRoad& road) {
+    int fds[2];
+    if (pipe(fds) != 0) std::exit(1);
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        Sample s = measure(road);
+        ssize_t written = write(fds[1], &s, sizeof s);
+        _exit(written == static_cast<ssize_t>(sizeof s) ? 0 : 1);
+    }
+    close(fds[1]);
+    Sample s;
+    ssize_t got = read(fds[0], &s, sizeof s);
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (got != static_cast<ssize_t>(sizeof s) || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "fetch_bench: a measurement failed (status %d)\n", status);
+        std::exit(1);
+    }
+    return s;
+}
+
+Sample CreateTable(const StandInRoad& road) {
+    EnsureBenchTable(road.DriverString(kBaselineSettings), kTable);
+    return {};
+}
+
+template <typename T>
+T Median(std::vector<T> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+struct Medians {
+    double seconds;
+    long rss_kib, peak_kib;
+};
+
+Medians Summarise(const std::vector<Sample>& samples) {
+    std::vector<double> t;
+    std::vector<long> rss, peak;
+    for (const Sample& s : samples) {
+        t.push_back(s.seconds);
+        rss.push_back(s.rss_kib);
+        peak.push_back(s.peak_kib);
+    }
+    return {Median(t), Median(rss), Median(peak)};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    StandInRoad road = StandInRoad::FromEnvironment();
+    road.Install();
+    InChild(CreateTable, road);
+
+    std::vector<Sample> baseline, measured;
+    for (int i = 0; i < runs; ++i) {
+        baseline.push_back(InChild(Baseline, road));
+        measured.push_back(InChild(Measured, road));
+    }
+    road.Remove();
+    for (const Sample& s : measured) {
+        if (s.rows != baseline.front().rows || s.text_bytes != measured.front().text_bytes) {
+            std::fprintf(stderr, "fetch_bench: the runs disagree about the result\n");
+            return 1;
+        }
+    }
+    Medians m = Summarise(measured), b = Summarise(baseline);
+    const double text_kib = static_cast<double>(measured.front().text_bytes) / 1024;
+    std::printf("fetch of %s (%llu rows, %.1f MB as text), median of %d runs\n", kTable,
+                measured.front().rows, measured.front().text_bytes / 1e6, runs);
+    std::printf("  TADOQuery.Open: %7.0f ms  %7ld KiB resident  %7ld KiB peak\n", m.seconds * 1e3,
+                m.rss_kib, m.peak_kib);
+    std::printf("  raw ODBC arena: %7.0f ms  %7ld KiB resident  %7ld KiB peak\n", b.seconds * 1e3,
+                b.rss_kib, b.peak_kib);
+    std::printf("  time ratio            %.2f (target <= 1.25)\n", m.seconds / b.seconds);
+    std::printf("  resident / text size  %.2f (target <= 1.50)\n", m.rss_kib / text_kib);
+    return 0;
+}

@@ -1,0 +1,148 @@
+#include "ADODB.h"
+
+#include <cctype>
+
+#include "db/OpenConnection.h"
+#include "rtl/Classes.h"
+#include "rtl/SysUtils.h"
+#include "win/ComObj.h"
+
+namespace {
+
+const char* const kObjectOpen = "Operation is not allowed when the object is open.";
+
+// ADO objects need COM on the calling thread.
+void CheckComInitialized() {
+    if (!IsComInitialized()) throw EDatabaseError("CoInitialize has not been called.");
+}
+
+}  // namespace
+
+// ---- TADOConnection
+
+TADOConnection::~TADOConnection() = default;
+
+void TADOConnection::SetConnectionString(const AnsiString& text) {
+    std::lock_guard lock(mutex_);
+    if (text == connection_string_) return;
+    if (connection_) throw EDatabaseError(kObjectOpen);
+    connection_string_ = text;
+}
+
+bool TADOConnection::Connected() const {
+    std::lock_guard lock(mutex_);
+    return connection_ != nullptr;
+}
+
+void TADOConnection::Open() {
+    std::lock_guard lock(mutex_);
+    if (connection_) return;
+    CheckComInitialized();
+    connection_ = db::OpenConnection(connection_string_);
+}
+
+void TADOConnection::Close() {
+    std::lock_guard lock(mutex_);
+    connection_.reset();
+}
+
+void TADOConnection::GetTableNames(TStringList* list, bool system_tables) {
+    Open();
+    std::lock_guard lock(mutex_);
+    list->Clear();
+    for (const db::TableEntry& entry : connection_->Tables()) {
+        const bool listed = entry.type == "TABLE" || entry.type == "VIEW" ||
+                            (system_tables && entry.type == "SYSTEM TABLE");
+        if (listed) list->Add(entry.name);
+    }
+}
+
+// ---- TADOQuery
+
+TADOQuery::~TADOQuery() = default;
+
+AnsiString TADOQuery::SQL() const {
+    std::lock_guard lock(Lock());
+    return sql_;
+}
+
+void TADOQuery::SetSQL(const AnsiString& text) {
+    std::lock_guard lock(Lock());
+    Close();
+    sql_ = text;
+}
+
+AnsiString TADOQuery::ConnectionString() const {
+    std::lock_guard lock(Lock());
+    return connection_string_;
+}
+
+void TADOQuery::SetConnectionString(const AnsiString& text) {
+    std::lock_guard lock(Lock());
+    if (text == connection_string_) return;
+    if (Active()) throw EDatabaseError(kObjectOpen);
+    connection_string_ = text;
+    std::lock_guard connection_lock(connection_mutex_);
+    connection_.reset();
+}
+
+db::Connection& TADOQuery::Connection() {
+    std::lock_guard lock(connection_mutex_);
+    if (!connection_) connection_ = db::OpenConnection(connection_string_);
+    return *connection_;
+}
+
+std::unique_ptr<db::RowStore> TADOQuery::OpenResult() {
+    AnsiString sql;
+    {
+        std::lock_guard lock(Lock());
+        sql = sql_;
+    }
+    CheckComInitialized();
+    if (Trim(sql).empty()) throw EDatabaseError("Command text was not set for the command object.");
+    // Keep the connection alive for the fetch even if the string changes meanwhile.
+    std::shared_ptr<db::Connection> connection;
+    Connection();
+    {
+        std::lock_guard lock(connection_mutex_);
+        connection = connection_;
+    }
+    return connection->Query(sql);
+}
+
+void TADOQuery::ExecSQL() {
+    AnsiString sql = SQL();
+    CheckComInitialized();
+    if (Trim(sql).empty()) throw EDatabaseError("Command text was not set for the command object.");
+    Connection().Execute(sql);
+}
+
+void TADOQuery::CancelRunning() {
+    std::lock_guard lock(connection_mutex_);
+    if (connection_) connection_->Cancel();
+}
+
+db::Connection& TADOQuery::EditConnection() { return Connection(); }
+
+AnsiString TADOQuery::BaseTable() const { return BaseTableOfSelect(SQL()); }
+
+AnsiString BaseTableOfSelect(const AnsiString& sql) {
+    const AnsiString upper = UpperCase(sql);
+    std::size_t at = 0;
+    for (;;) {
+        at = upper.find("FROM", at);
+        if (at == AnsiString::npos) return AnsiString();
+        const bool word_start = at == 0 || std::isspace(static_cast<unsigned char>(upper[at - 1]));
+        const bool word_end = at + 4 >= upper.size() || std::isspace(static_cast<unsigned char>(upper[at + 4]));
+        if (word_start && word_end) break;
+        at += 4;
+    }
+    std::size_t begin = at + 4;
+    while (begin < sql.size() && std::isspace(static_cast<unsigned char>(sql[begin]))) ++begin;
+    std::size_t end = begin;
+    while (end < sql.size() && !std::isspace(static_cast<unsigned char>(sql[end])) && sql[end] != ';' &&
+           sql[end] != ',' && sql[end] != ')') {
+        ++end;
+    }
+    return sql.substr(begin, end - begin);
+}

@@ -1,0 +1,76 @@
+// The ADO components: TADOConnection (a connection of its own for a
+// connection string) and TADOQuery (a dataset over a SQL text with a static
+// client cursor, on a connection of its own).
+#pragma once
+
+#include <memory>
+#include <mutex>
+
+#include "db/DB.h"
+
+class TStringList;
+
+enum TCursorType { ctUnspecified, ctOpenForwardOnly, ctKeyset, ctDynamic, ctStatic };
+
+class TADOConnection : public TComponent {
+public:
+    explicit TADOConnection(TComponent* owner = nullptr) : TComponent(owner) {}
+    ~TADOConnection() override;
+
+    const AnsiString& ConnectionString() const { return connection_string_; }
+    // Refused while connected with another text.
+    void SetConnectionString(const AnsiString& text);
+    bool LoginPrompt() const { return login_prompt_; }
+    void SetLoginPrompt(bool value) { login_prompt_ = value; }
+    bool Connected() const;
+    void Open();
+    void Close();
+    // Names of the tables and views, system tables too when asked; opens the
+    // connection when it is closed.
+    void GetTableNames(TStringList* list, bool system_tables = false);
+
+private:
+    mutable std::mutex mutex_;
+    AnsiString connection_string_;
+    bool login_prompt_ = true;
+    std::unique_ptr<db::Connection> connection_;
+};
+
+class TADOQuery : public TDataSet {
+public:
+    explicit TADOQuery(TComponent* owner = nullptr) : TDataSet(owner) {}
+    ~TADOQuery() override;
+
+    AnsiString SQL() const;
+    // Closes the query, also when the text is the same.
+    void SetSQL(const AnsiString& text);
+    AnsiString ConnectionString() const;
+    // Refused while open with another text; the same text changes nothing.
+    void SetConnectionString(const AnsiString& text);
+    TCursorType CursorType() const { return cursor_type_; }
+    void SetCursorType(TCursorType type) { cursor_type_ = type; }
+    // Runs the text as a statement that returns no rows.
+    void ExecSQL();
+    // Ends a statement that this query runs on another thread; that thread's
+    // Open or ExecSQL then fails. Safe from any thread.
+    void CancelRunning();
+
+protected:
+    std::unique_ptr<db::RowStore> OpenResult() override;
+    db::Connection& EditConnection() override;
+    AnsiString BaseTable() const override;
+
+private:
+    // The query's own connection, made on first need.
+    db::Connection& Connection();
+
+    TCursorType cursor_type_ = ctOpenForwardOnly;
+    AnsiString sql_;
+    AnsiString connection_string_;
+    std::shared_ptr<db::Connection> connection_;
+    mutable std::mutex connection_mutex_;  // guards connection_ for CancelRunning
+};
+
+// The name after the first FROM of a SELECT text (owner.table as written), or
+// empty text when there is none.
+AnsiString BaseTableOfSelect(const AnsiString& sql);

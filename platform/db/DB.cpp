@@ -1,0 +1,430 @@
+#include "DB.h"
+
+#include <algorithm>
+
+#include "rtl/Classes.h"
+#include "rtl/SysUtils.h"
+
+namespace {
+
+bool IsNumeric(db::FieldType type) {
+    using enum db::FieldType;
+    return type == SmallInt || type == Integer || type == LargeInt || type == Float ||
+           type == BCD || type == FMTBcd;
+}
+
+}  // namespace
+
+// ---- TField
+
+TField::TField(TDataSet* dataset, int index, db::ColumnDesc desc)
+    : dataset_(dataset), index_(index), desc_(std::move(desc)) {}
+
+TAlignment TField::Alignment() const { return IsNumeric(desc_.type) ? taRightJustify : taLeftJustify; }
+
+AnsiString TField::AsString() const {
+    std::lock_guard lock(dataset_->mutex_);
+    auto cell = dataset_->ActiveCell(index_);
+    return cell ? AnsiString(*cell) : AnsiString();
+}
+
+bool TField::IsNull() const {
+    std::lock_guard lock(dataset_->mutex_);
+    return !dataset_->ActiveCell(index_).has_value();
+}
+
+void TField::SetValue(const AnsiString& value) {
+    std::lock_guard lock(dataset_->mutex_);
+    if (dataset_->state_ != dsEdit && dataset_->state_ != dsInsert) {
+        dataset_->Fail("Dataset not in edit or insert mode");
+    }
+    dataset_->buffer_.at(index_) = value;
+    dataset_->assigned_.at(index_) = true;
+    dataset_->modified_ = true;
+    dataset_->Changed();
+}
+
+void TField::Clear() {
+    std::lock_guard lock(dataset_->mutex_);
+    if (dataset_->state_ != dsEdit && dataset_->state_ != dsInsert) {
+        dataset_->Fail("Dataset not in edit or insert mode");
+    }
+    dataset_->buffer_.at(index_).reset();
+    dataset_->assigned_.at(index_) = true;
+    dataset_->modified_ = true;
+    dataset_->Changed();
+}
+
+// ---- TDataSet: opening and closing
+
+TDataSet::TDataSet(TComponent* owner) : TComponent(owner) {}
+TDataSet::~TDataSet() = default;
+
+void TDataSet::Fail(const AnsiString& text) const {
+    throw EDatabaseError(Name().empty() ? text : Name() + ": " + text);
+}
+
+void TDataSet::CheckActive() const {
+    if (state_ == dsInactive) Fail("Cannot perform this operation on a closed dataset");
+}
+
+void TDataSet::Open() {
+    {
+        std::lock_guard lock(mutex_);
+        if (state_ != dsInactive) return;
+    }
+    // The server may take long: fetch without the lock, install under it.
+    std::unique_ptr<db::RowStore> rows = OpenResult();
+    std::lock_guard lock(mutex_);
+    InstallResult(std::move(rows));
+}
+
+void TDataSet::InstallResult(std::unique_ptr<db::RowStore> rows) {
+    rows_ = std::move(rows);
+    fields_.clear();
+    for (int i = 0; i < rows_->ColumnCount(); ++i) {
+        fields_.push_back(std::make_unique<TField>(this, i, rows_->Column(i)));
+    }
+    state_ = dsBrowse;
+    current_ = 0;
+    bof_ = true;
+    eof_ = rows_->RowCount() == 0;
+    active_override_.reset();
+    Changed();
+}
+
+void TDataSet::Close() {
+    std::lock_guard lock(mutex_);
+    if (state_ == dsInactive) return;
+    state_ = dsInactive;
+    rows_.reset();
+    fields_.clear();
+    buffer_.clear();
+    assigned_.clear();
+    modified_ = false;
+    current_ = 0;
+    bof_ = eof_ = true;
+    Changed();
+}
+
+bool TDataSet::Active() const {
+    std::lock_guard lock(mutex_);
+    return state_ != dsInactive;
+}
+
+TDataSetState TDataSet::State() const {
+    std::lock_guard lock(mutex_);
+    return state_;
+}
+
+// ---- navigation
+
+void TDataSet::First() {
+    std::lock_guard lock(mutex_);
+    CheckActive();
+    CheckBrowseMode();
+    current_ = 0;
+    bof_ = true;
+    eof_ = rows_->RowCount() == 0;
+    Changed();
+}
+
+void TDataSet::Next() {
+    std::lock_guard lock(mutex_);
+    CheckActive();
+    CheckBrowseMode();
+    if (static_cast<std::size_t>(current_) + 1 < rows_->RowCount()) {
+        ++current_;
+        eof_ = false;
+    } else {
+        eof_ = true;
+    }
+    bof_ = false;
+    Changed();
+}
+
+void TDataSet::Prior() {
+    std::lock_guard lock(mutex_);
+    CheckActive();
+    CheckBrowseMode();
+    if (current_ > 0) {
+        --current_;
+        bof_ = false;
+    } else {
+        bof_ = true;
+    }
+    eof_ = rows_->RowCount() == 0;
+    Changed();
+}
+
+void TDataSet::Last() {
+    std::lock_guard lock(mutex_);
+    CheckActive();
+    CheckBrowseMode();
+    current_ = std::max(0, static_cast<int>(rows_->RowCount()) - 1);
+    eof_ = true;
+    bof_ = rows_->RowCount() == 0;
+    Changed();
+}
+
+void TDataSet::MoveBy(int distance) {
+    std::lock_guard lock(mutex_);
+    for (; distance > 0; --distance) Next();
+    for (; distance < 0; ++distance) Prior();
+}
+
+bool TDataSet::Eof() const {
+    std::lock_guard lock(mutex_);
+    return eof_;
+}
+
+bool TDataSet::Bof() const {
+    std::lock_guard lock(mutex_);
+    return bof_;
+}
+
+int TDataSet::RecNo() const {
+    std::lock_guard lock(mutex_);
+    if (state_ == dsInactive || state_ == dsInsert || rows_->RowCount() == 0) return -1;
+    return (active_override_ ? *active_override_ : current_) + 1;
+}
+
+void TDataSet::SetRecNo(int value) {
+    std::lock_guard lock(mutex_);
+    CheckActive();
+    if (value < 1 || static_cast<std::size_t>(value) > rows_->RowCount()) return;
+    CheckBrowseMode();
+    current_ = value - 1;
+    bof_ = eof_ = false;
+    Changed();
+}
+
+int TDataSet::RecordCount() const {
+    std::lock_guard lock(mutex_);
+    CheckActive();
+    return static_cast<int>(rows_->RowCount());
+}
+
+bool TDataSet::IsEmpty() const {
+    std::lock_guard lock(mutex_);
+    return state_ == dsInactive || (rows_->RowCount() == 0 && state_ != dsInsert);
+}
+
+// ---- fields
+
+int TDataSet::FieldCount() const {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(fields_.size());
+}
+
+TField* TDataSet::Fields(int index) const {
+    std::lock_guard lock(mutex_);
+    return fields_.at(index).get();
+}
+
+TField* TDataSet::FindField(const AnsiString& name) const {
+    std::lock_guard lock(mutex_);
+    const AnsiString wanted = UpperCase(name);
+    for (const auto& field : fields_) {
+        if (UpperCase(field->FieldName()) == wanted) return field.get();
+    }
+    return nullptr;
+}
+
+TField* TDataSet::FieldByName(const AnsiString& name) const {
+    TField* field = FindField(name);
+    if (!field) Fail("Field '" + name + "' not found");
+    return field;
+}
+
+void TDataSet::GetFieldNames(TStringList* list) const {
+    std::lock_guard lock(mutex_);
+    list->Clear();
+    for (const auto& field : fields_) list->Add(field->FieldName());
+}
+
+std::optional<std::string_view> TDataSet::ActiveCell(int field) const {
+    if (state_ == dsInactive) return std::nullopt;
+    const std::size_t stored = rows_->RowCount();
+    const int row = active_override_ ? *active_override_ : current_;
+    const bool in_buffer = (state_ == dsInsert && (!active_override_ || row == static_cast<int>(stored))) ||
+                           (state_ == dsEdit && row == current_);
+    if (in_buffer) {
+        const auto& cell = buffer_.at(field);
+        return cell ? std::optional<std::string_view>(*cell) : std::nullopt;
+    }
+    if (row < 0 || static_cast<std::size_t>(row) >= stored || rows_->IsNull(row, field)) {
+        return std::nullopt;
+    }
+    return rows_->Bytes(row, field);
+}
+
+// ---- rows as a grid shows them
+
+int TDataSet::DisplayRowCount() const {
+    std::lock_guard lock(mutex_);
+    if (state_ == dsInactive) return 0;
+    return static_cast<int>(rows_->RowCount()) + (state_ == dsInsert ? 1 : 0);
+}
+
+int TDataSet::CurrentRow() const {
+    std::lock_guard lock(mutex_);
+    if (state_ == dsInactive) return -1;
+    if (state_ == dsInsert) return static_cast<int>(rows_->RowCount());
+    return rows_->RowCount() == 0 ? -1 : current_;
+}
+
+void TDataSet::SetCurrentRow(int row) {
+    std::lock_guard lock(mutex_);
+    CheckActive();
+    if (row == CurrentRow()) return;
+    CheckBrowseMode();
+    if (row < 0 || static_cast<std::size_t>(row) >= rows_->RowCount()) return;
+    current_ = row;
+    bof_ = eof_ = false;
+    Changed();
+}
+
+TDataSet::ActiveRecordScope::ActiveRecordScope(TDataSet& dataset, int row) : dataset_(dataset) {
+    dataset_.mutex_.lock();
+    saved_ = dataset_.active_override_;
+    dataset_.active_override_ = row;
+}
+
+TDataSet::ActiveRecordScope::~ActiveRecordScope() {
+    dataset_.active_override_ = saved_;
+    dataset_.mutex_.unlock();
+}
+
+// ---- edits, written through to the base table at once
+
+void TDataSet::CheckBrowseMode() {
+    if (state_ != dsEdit && state_ != dsInsert) return;
+    if (modified_) {
+        Post();
+    } else {
+        Cancel();
+    }
+}
+
+void TDataSet::Append() {
+    std::lock_guard lock(mutex_);
+    CheckActive();
+    CheckBrowseMode();
+    buffer_.assign(fields_.size(), std::nullopt);
+    assigned_.assign(fields_.size(), false);
+    modified_ = false;
+    state_ = dsInsert;
+    Changed();
+}
+
+void TDataSet::Edit() {
+    std::lock_guard lock(mutex_);
+    CheckActive();
+    if (state_ == dsEdit || state_ == dsInsert) return;
+    if (rows_->RowCount() == 0) {
+        Append();
+        return;
+    }
+    buffer_ = rows_->Row(current_);
+    assigned_.assign(fields_.size(), false);
+    modified_ = false;
+    state_ = dsEdit;
+    Changed();
+}
+
+db::RowLocator TDataSet::LocatorOf(int row) {
+    db::RowLocator where;
+    where.table = BaseTable();
+    const std::vector<db::RowStore::Cell> values = rows_->Row(row);
+    std::vector<AnsiString> keys = EditConnection().KeyColumns(where.table);
+    std::vector<int> key_fields;
+    for (const AnsiString& key : keys) {
+        if (TField* field = FindField(key)) key_fields.push_back(field->Index());
+    }
+    if (keys.empty() || key_fields.size() != keys.size()) {
+        key_fields.clear();
+        for (std::size_t i = 0; i < fields_.size(); ++i) key_fields.push_back(static_cast<int>(i));
+    }
+    for (int i : key_fields) {
+        where.columns.push_back(fields_[i]->FieldName());
+        where.values.push_back(values[i]);
+    }
+    return where;
+}
+
+void TDataSet::Post() {
+    std::lock_guard lock(mutex_);
+    CheckActive();
+    if (state_ == dsInsert) {
+        // Every column goes, unset ones as NULL, which the provider leaves to
+        // the table (counters, defaults); the row comes back as stored.
+        std::vector<AnsiString> columns;
+        for (const auto& field : fields_) columns.push_back(field->FieldName());
+        std::vector<db::RowStore::Cell> stored = EditConnection().InsertRow(BaseTable(), columns, buffer_);
+        rows_->AppendRow(stored);
+        current_ = static_cast<int>(rows_->RowCount()) - 1;
+    } else if (state_ == dsEdit) {
+        std::vector<AnsiString> columns;
+        std::vector<db::RowStore::Cell> values;
+        for (std::size_t i = 0; i < fields_.size(); ++i) {
+            if (!assigned_[i]) continue;
+            columns.push_back(fields_[i]->FieldName());
+            values.push_back(buffer_[i]);
+        }
+        if (!columns.empty()) EditConnection().UpdateRow(LocatorOf(current_), columns, values);
+        rows_->ReplaceRow(current_, buffer_);
+    } else {
+        return;
+    }
+    state_ = dsBrowse;
+    buffer_.clear();
+    assigned_.clear();
+    modified_ = false;
+    bof_ = eof_ = false;
+    Changed();
+}
+
+void TDataSet::Cancel() {
+    std::lock_guard lock(mutex_);
+    if (state_ != dsEdit && state_ != dsInsert) return;
+    state_ = dsBrowse;
+    buffer_.clear();
+    assigned_.clear();
+    modified_ = false;
+    Changed();
+}
+
+void TDataSet::Delete() {
+    std::lock_guard lock(mutex_);
+    CheckActive();
+    if (state_ == dsInsert) {
+        Cancel();
+        return;
+    }
+    if (rows_->RowCount() == 0) Fail("Cannot perform this operation on an empty dataset");
+    if (state_ == dsEdit) Cancel();
+    EditConnection().DeleteRow(LocatorOf(current_));
+    rows_->EraseRow(current_);
+    const int count = static_cast<int>(rows_->RowCount());
+    if (current_ >= count) current_ = std::max(0, count - 1);
+    eof_ = count == 0;
+    bof_ = count == 0;
+    Changed();
+}
+
+// ---- links
+
+void TDataSet::AddDataLink(TDataLink* link) {
+    std::lock_guard lock(mutex_);
+    links_.push_back(link);
+}
+
+void TDataSet::RemoveDataLink(TDataLink* link) {
+    std::lock_guard lock(mutex_);
+    links_.erase(std::remove(links_.begin(), links_.end(), link), links_.end());
+}
+
+void TDataSet::Changed() {
+    for (TDataLink* link : links_) link->DataSetChanged();
+}

@@ -1,0 +1,159 @@
+// Datasets: TField reads and writes the current (or active) row of its
+// TDataSet; TDataSource links a dataset to the controls that show it. A
+// dataset keeps its whole result in a row store (a static client cursor).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "db/Provider.h"
+#include "rtl/Component.h"
+
+enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
+enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+
+class TDataSet;
+
+class TField : public TObject {
+public:
+    TField(TDataSet* dataset, int index, db::ColumnDesc desc);
+
+    const AnsiString& FieldName() const { return desc_.name; }
+    db::FieldType DataType() const { return desc_.type; }
+    int Index() const { return index_; }
+    int Size() const { return static_cast<int>(desc_.size); }
+    TDataSet* DataSet() const { return dataset_; }
+    TAlignment Alignment() const;
+
+    // The value of the active row: empty text for NULL and for a dataset
+    // without rows.
+    AnsiString AsString() const;
+    AnsiString DisplayText() const { return AsString(); }
+    bool IsNull() const;
+    // Writes the value into the row being edited or inserted.
+    void SetValue(const AnsiString& value);
+    void SetAsString(const AnsiString& value) { SetValue(value); }
+    void Clear();
+
+private:
+    TDataSet* dataset_;
+    int index_;
+    db::ColumnDesc desc_;
+};
+
+// Receives a dataset's changes; called on the thread that made the change.
+class TDataLink {
+public:
+    virtual ~TDataLink() = default;
+    virtual void DataSetChanged() = 0;
+};
+
+class TDataSet : public TComponent {
+public:
+    explicit TDataSet(TComponent* owner = nullptr);
+    ~TDataSet() override;
+
+    void Open();
+    void Close();
+    bool Active() const;
+    TDataSetState State() const;
+
+    void First();
+    void Next();
+    void Prior();
+    void Last();
+    void MoveBy(int distance);
+    bool Eof() const;
+    bool Bof() const;
+    // 1-based position of the active row; -1 while empty or inserting.
+    int RecNo() const;
+    void SetRecNo(int value);
+    int RecordCount() const;
+    bool IsEmpty() const;
+
+    int FieldCount() const;
+    TField* Fields(int index) const;
+    TField* FieldByName(const AnsiString& name) const;
+    TField* FindField(const AnsiString& name) const;
+    void GetFieldNames(class TStringList* list) const;
+
+    void Append();
+    void Insert() { Append(); }
+    void Edit();
+    void Post();
+    void Cancel();
+    void Delete();
+
+    // Every public operation holds this lock; a control that reads several
+    // values in a row (a grid painting) holds it for the whole read.
+    std::recursive_mutex& Lock() const { return mutex_; }
+
+    // Makes a row the active record for field reads and RecNo, without moving
+    // the current row; for controls that draw rows other than the current one.
+    class ActiveRecordScope {
+    public:
+        ActiveRecordScope(TDataSet& dataset, int row);
+        ~ActiveRecordScope();
+
+    private:
+        TDataSet& dataset_;
+        std::optional<int> saved_;
+    };
+    // Rows as the dataset shows them: stored rows plus a row being inserted.
+    int DisplayRowCount() const;
+    // 0-based index of the current row among the displayed ones, -1 when none.
+    int CurrentRow() const;
+    void SetCurrentRow(int row);
+
+    void AddDataLink(TDataLink* link);
+    void RemoveDataLink(TDataLink* link);
+
+protected:
+    // Fetches the whole result; runs without the lock.
+    virtual std::unique_ptr<db::RowStore> OpenResult() = 0;
+    virtual db::Connection& EditConnection() = 0;
+    virtual AnsiString BaseTable() const = 0;
+    void CheckActive() const;
+    [[noreturn]] void Fail(const AnsiString& text) const;
+    void Changed();
+
+private:
+    friend class TField;
+    // The row store index of the active row, or -1 for the insert buffer / none.
+    int ActiveIndex() const;
+    // The active row's cell: nullopt for NULL or for no row at all.
+    std::optional<std::string_view> ActiveCell(int field) const;
+    void CheckBrowseMode();
+    db::RowLocator LocatorOf(int row);
+    void InstallResult(std::unique_ptr<db::RowStore> rows);
+
+    mutable std::recursive_mutex mutex_;
+    std::unique_ptr<db::RowStore> rows_;
+    std::vector<std::unique_ptr<TField>> fields_;
+    TDataSetState state_ = dsInactive;
+    int current_ = 0;  // row store index of the current row
+    bool bof_ = true;
+    bool eof_ = true;
+    std::optional<int> active_override_;
+    // The row being edited or inserted, and whether a value was set in it.
+    std::vector<db::RowStore::Cell> buffer_;
+    std::vector<bool> assigned_;
+    bool modified_ = false;
+    std::vector<TDataLink*> links_;
+};
+
+class TDataSource : public TComponent {
+public:
+    explicit TDataSource(TComponent* owner = nullptr) : TComponent(owner) {}
+    TDataSet* DataSet() const { return dataset_; }
+    void SetDataSet(TDataSet* dataset) { dataset_ = dataset; }
+    bool AutoEdit() const { return auto_edit_; }
+    void SetAutoEdit(bool value) { auto_edit_ = value; }
+
+private:
+    TDataSet* dataset_ = nullptr;
+    bool auto_edit_ = true;
+};

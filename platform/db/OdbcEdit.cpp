@@ -1,0 +1,108 @@
+// Single-row edits of OdbcConnection: a prepared statement with every value
+// bound as a parameter of the type the server expects there.
+#include "db/OdbcConnection.h"
+
+namespace db {
+
+using odbc::Check;
+using odbc::Handle;
+
+namespace {
+
+const char kRowNotFound[] =
+    "Row cannot be located for updating. Some values may have been changed since it was last "
+    "read.";
+const char kTooManyRows[] =
+    "Key column information is insufficient or incorrect. Too many rows were affected by update.";
+
+// Keeps an edit that must hit exactly one row inside a transaction of its own.
+class SingleRowTransaction {
+  public:
+    SingleRowTransaction(const Handle& dbc, bool active) : dbc_(dbc), active_(active) {
+        if (active_)
+            Check(SQLSetConnectAttrW(dbc_.Get(), SQL_ATTR_AUTOCOMMIT,
+                                     reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0),
+                  dbc_);
+    }
+    void Commit() {
+        if (!active_) return;
+        Check(SQLEndTran(SQL_HANDLE_DBC, dbc_.Get(), SQL_COMMIT), dbc_);
+        Restore();
+    }
+    ~SingleRowTransaction() {
+        if (!active_) return;
+        SQLEndTran(SQL_HANDLE_DBC, dbc_.Get(), SQL_ROLLBACK);
+        Restore();
+    }
+
+  private:
+    void Restore() {
+        active_ = false;
+        SQLSetConnectAttrW(dbc_.Get(), SQL_ATTR_AUTOCOMMIT,
+                           reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+    }
+    const Handle& dbc_;
+    bool active_;
+};
+
+bool IsBinaryType(SQLSMALLINT t) {
+    return t == SQL_BINARY || t == SQL_VARBINARY || t == SQL_LONGVARBINARY;
+}
+
+}  // namespace
+
+std::int64_t OdbcConnection::RunEdit(const AnsiString& sql,
+                                     const std::vector<const RowStore::Cell*>& params,
+                                     bool single_row) {
+    Handle stmt = NewStatement();
+    Running running(*this, stmt);
+    odbc::WString text = odbc::Wide(sql);
+    Check(SQLPrepareW(stmt.Get(), text.data(), static_cast<SQLINTEGER>(text.size())), stmt);
+
+    std::vector<odbc::WString> texts(params.size());
+    std::vector<SQLLEN> indicators(params.size());
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        auto number = static_cast<SQLUSMALLINT>(i + 1);
+        SQLSMALLINT type = SQL_WVARCHAR, digits = 0, nullable = 0;
+        SQLULEN size = 0;
+        if (!SQL_SUCCEEDED(SQLDescribeParam(stmt.Get(), number, &type, &size, &digits, &nullable)))
+            type = SQL_WVARCHAR, size = 0, digits = 0;
+        const RowStore::Cell& value = *params[i];
+        SQLPOINTER data = nullptr;
+        SQLLEN length = 0;
+        SQLSMALLINT c_type = SQL_C_WCHAR;
+        if (!value) {
+            indicators[i] = SQL_NULL_DATA;
+        } else if (IsBinaryType(type)) {
+            c_type = SQL_C_BINARY;
+            data = const_cast<char*>(value->data());
+            length = static_cast<SQLLEN>(value->size());
+            indicators[i] = length;
+        } else {
+            texts[i] = odbc::Wide(*value);
+            data = texts[i].data();
+            length = static_cast<SQLLEN>(texts[i].size() * sizeof(SQLWCHAR));
+            indicators[i] = length;
+            if (type == SQL_CHAR || type == SQL_VARCHAR || type == SQL_WCHAR ||
+                type == SQL_WVARCHAR || type == SQL_LONGVARCHAR || type == SQL_WLONGVARCHAR)
+                size = std::max<SQLULEN>(texts[i].size(), 1);
+        }
+        if (size == 0) size = std::max<SQLLEN>(length, 1);
+        Check(SQLBindParameter(stmt.Get(), number, SQL_PARAM_INPUT, c_type, type, size, digits,
+                               data, length, &indicators[i]),
+              stmt);
+    }
+
+    SingleRowTransaction transaction(dbc_, single_row);
+    SQLRETURN rc = Check(SQLExecute(stmt.Get()), stmt);
+    SQLLEN count = 0;
+    if (rc != SQL_NO_DATA) Check(SQLRowCount(stmt.Get(), &count), stmt);
+    if (single_row) {
+        if (count == 0) throw EDatabaseError(kRowNotFound);
+        if (count > 1) throw EDatabaseError(kTooManyRows);  // rolled back
+        transaction.Commit();
+    }
+    return count;
+}
+
+}  // namespace db

@@ -1,0 +1,259 @@
+#include "db/OdbcFetch.h"
+
+#include <algorithm>
+
+namespace db::odbc {
+
+namespace {
+
+constexpr SQLULEN kRowArraySize = 1000;
+// Wider values than this are read unbound, in chunks.
+constexpr SQLULEN kMaxBoundChars = 4000;
+constexpr SQLULEN kMaxBoundBytes = 8000;
+constexpr std::size_t kChunkUnits = 32768;
+
+struct ColumnPlan {
+    SQLSMALLINT sql_type = 0;
+    bool binary = false;
+    bool is_long = false;
+    SQLLEN width = 0;  // bound buffer per row in bytes, terminator included
+};
+
+bool IsBinary(SQLSMALLINT t) {
+    return t == SQL_BINARY || t == SQL_VARBINARY || t == SQL_LONGVARBINARY;
+}
+
+// Characters the text form of a value of this type can take.
+SQLULEN TextWidth(SQLSMALLINT t, SQLULEN size) {
+    switch (t) {
+        case SQL_CHAR:
+        case SQL_VARCHAR:
+        case SQL_WCHAR:
+        case SQL_WVARCHAR:
+            return size;
+        case SQL_NUMERIC:
+        case SQL_DECIMAL:
+            return std::max<SQLULEN>(size + 3, 40);  // sign, point, leading zero
+        case SQL_BIT:
+        case SQL_TINYINT:
+        case SQL_SMALLINT:
+        case SQL_INTEGER:
+        case SQL_BIGINT:
+            return 24;
+        case SQL_REAL:
+        case SQL_FLOAT:
+        case SQL_DOUBLE:
+            return 40;
+        case SQL_TYPE_DATE:
+        case SQL_TYPE_TIME:
+        case SQL_TYPE_TIMESTAMP:
+        case SQL_GUID:
+            return 64;
+        default:
+            return 0;  // unknown: read unbound
+    }
+}
+
+ColumnPlan PlanFor(SQLSMALLINT t, SQLULEN size) {
+    ColumnPlan p;
+    p.sql_type = t;
+    p.binary = IsBinary(t);
+    if (p.binary) {
+        p.is_long = t == SQL_LONGVARBINARY || size == 0 || size > kMaxBoundBytes;
+        p.width = static_cast<SQLLEN>(size);
+    } else {
+        SQLULEN chars = TextWidth(t, size);
+        p.is_long =
+            t == SQL_LONGVARCHAR || t == SQL_WLONGVARCHAR || chars == 0 || chars > kMaxBoundChars;
+        p.width = static_cast<SQLLEN>((chars + 1) * sizeof(SQLWCHAR));
+    }
+    return p;
+}
+
+[[noreturn]] void Cancelled() { throw EProviderError("Operation cancelled", "HY008"); }
+
+// Reads one column of the current row with SQLGetData, chunk by chunk.
+void ReadUnbound(const Handle& stmt, SQLUSMALLINT column, const ColumnPlan& plan, RowStore& store) {
+    SQLSMALLINT c_type = plan.binary ? SQL_C_BINARY : SQL_C_WCHAR;
+    std::basic_string<SQLWCHAR> units;  // text
+    std::string bytes;                  // binary
+    std::vector<SQLWCHAR> buffer(kChunkUnits + 1);
+    const SQLLEN buffer_bytes = static_cast<SQLLEN>(buffer.size() * sizeof(SQLWCHAR));
+    const SQLLEN terminator = plan.binary ? 0 : sizeof(SQLWCHAR);
+    while (true) {
+        SQLLEN indicator = 0;
+        SQLRETURN rc = Check(
+            SQLGetData(stmt.Get(), column, c_type, buffer.data(), buffer_bytes, &indicator), stmt);
+        if (rc == SQL_NO_DATA) break;
+        if (indicator == SQL_NULL_DATA) {
+            store.AddCell(nullptr, 0);
+            return;
+        }
+        SQLLEN got = (indicator == SQL_NO_TOTAL || indicator > buffer_bytes - terminator)
+                         ? buffer_bytes - terminator
+                         : indicator;
+        if (plan.binary)
+            bytes.append(reinterpret_cast<const char*>(buffer.data()), got);
+        else
+            units.append(buffer.data(), got / sizeof(SQLWCHAR));
+        if (rc == SQL_SUCCESS) break;  // the last piece
+    }
+    if (plan.binary)
+        store.AddCell(bytes);
+    else
+        store.AddCell(Narrow(units.data(), units.size()));
+}
+
+std::unique_ptr<RowStore> FetchRowByRow(const Handle& stmt, const std::vector<ColumnPlan>& plans,
+                                        std::unique_ptr<RowStore> store,
+                                        const std::function<bool()>& cancelled) {
+    Check(SQLSetStmtAttr(stmt.Get(), SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(1), 0),
+          stmt);
+    while (true) {
+        if (cancelled()) Cancelled();
+        if (Check(SQLFetch(stmt.Get()), stmt) == SQL_NO_DATA) break;
+        store->BeginRow();
+        for (std::size_t c = 0; c < plans.size(); ++c)
+            ReadUnbound(stmt, static_cast<SQLUSMALLINT>(c + 1), plans[c], *store);
+        store->EndRow();
+    }
+    return store;
+}
+
+std::unique_ptr<RowStore> FetchBlocks(const Handle& stmt, const std::vector<ColumnPlan>& plans,
+                                      std::unique_ptr<RowStore> store,
+                                      const std::function<bool()>& cancelled) {
+    SQLHSTMT h = stmt.Get();
+    SQLULEN fetched = 0;
+    Check(SQLSetStmtAttr(h, SQL_ATTR_ROW_BIND_TYPE, SQL_BIND_BY_COLUMN, 0), stmt);
+    Check(
+        SQLSetStmtAttr(h, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kRowArraySize), 0),
+        stmt);
+    Check(SQLSetStmtAttr(h, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0), stmt);
+
+    std::vector<std::vector<char>> buffers(plans.size());
+    std::vector<std::vector<SQLLEN>> indicators(plans.size(), std::vector<SQLLEN>(kRowArraySize));
+    for (std::size_t c = 0; c < plans.size(); ++c) {
+        buffers[c].resize(plans[c].width * kRowArraySize);
+        Check(SQLBindCol(h, static_cast<SQLUSMALLINT>(c + 1),
+                         plans[c].binary ? SQL_C_BINARY : SQL_C_WCHAR, buffers[c].data(),
+                         plans[c].width, indicators[c].data()),
+              stmt);
+    }
+    while (true) {
+        if (cancelled()) Cancelled();
+        if (Check(SQLFetch(h), stmt) == SQL_NO_DATA) break;
+        for (SQLULEN r = 0; r < fetched; ++r) {
+            store->BeginRow();
+            for (std::size_t c = 0; c < plans.size(); ++c) {
+                const ColumnPlan& p = plans[c];
+                SQLLEN ind = indicators[c][r];
+                const char* cell = buffers[c].data() + r * p.width;
+                SQLLEN room = p.width - (p.binary ? 0 : sizeof(SQLWCHAR));
+                if (ind == SQL_NULL_DATA) {
+                    store->AddCell(nullptr, 0);
+                } else if (ind == SQL_NO_TOTAL || ind > room) {
+                    // The driver reported a smaller size than it sends: position
+                    // on the row and read the whole value unbound.
+                    Check(SQLSetPos(h, static_cast<SQLSETPOSIROW>(r + 1), SQL_POSITION,
+                                    SQL_LOCK_NO_CHANGE),
+                          stmt);
+                    ReadUnbound(stmt, static_cast<SQLUSMALLINT>(c + 1), p, *store);
+                } else if (p.binary) {
+                    store->AddCell(cell, static_cast<std::size_t>(ind));
+                } else {
+                    store->AddCell(Narrow(reinterpret_cast<const SQLWCHAR*>(cell),
+                                          static_cast<std::size_t>(ind) / sizeof(SQLWCHAR)));
+                }
+            }
+            store->EndRow();
+        }
+    }
+    SQLFreeStmt(h, SQL_UNBIND);
+    SQLSetStmtAttr(h, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+    return store;
+}
+
+}  // namespace
+
+FieldType FieldTypeOf(SQLSMALLINT t, SQLULEN size, SQLSMALLINT digits) {
+    switch (t) {
+        case SQL_CHAR:
+        case SQL_VARCHAR:
+        case SQL_WCHAR:
+        case SQL_WVARCHAR:
+            return FieldType::String;
+        case SQL_LONGVARCHAR:
+        case SQL_WLONGVARCHAR:
+            return FieldType::Memo;
+        case SQL_TINYINT:
+        case SQL_SMALLINT:
+            return FieldType::SmallInt;
+        case SQL_INTEGER:
+            return FieldType::Integer;
+        case SQL_BIGINT:
+            return FieldType::LargeInt;
+        case SQL_BIT:
+            return FieldType::Boolean;
+        case SQL_REAL:
+        case SQL_FLOAT:
+        case SQL_DOUBLE:
+            return FieldType::Float;
+        case SQL_NUMERIC:
+        case SQL_DECIMAL:
+            return size <= 18 && digits <= 4 ? FieldType::BCD : FieldType::FMTBcd;
+        case SQL_TYPE_DATE:
+            return FieldType::Date;
+        case SQL_TYPE_TIME:
+            return FieldType::Time;
+        case SQL_TYPE_TIMESTAMP:
+            return FieldType::DateTime;
+        case SQL_BINARY:
+            return FieldType::Bytes;
+        case SQL_VARBINARY:
+            return FieldType::VarBytes;
+        case SQL_LONGVARBINARY:
+            return FieldType::Blob;
+        case SQL_GUID:
+            return FieldType::Guid;
+        default:
+            return FieldType::Unknown;
+    }
+}
+
+static std::vector<ColumnDesc> Describe(const Handle& stmt, std::vector<ColumnPlan>* plans) {
+    SQLSMALLINT count = 0;
+    Check(SQLNumResultCols(stmt.Get(), &count), stmt);
+    std::vector<ColumnDesc> columns;
+    for (SQLUSMALLINT c = 1; c <= count; ++c) {
+        SQLWCHAR name[512];
+        SQLSMALLINT name_length = 0, type = 0, digits = 0, nullable = SQL_NULLABLE_UNKNOWN;
+        SQLULEN size = 0;
+        Check(SQLDescribeColW(stmt.Get(), c, name, 512, &name_length, &type, &size, &digits,
+                              &nullable),
+              stmt);
+        ColumnDesc d;
+        d.name = Narrow(name, std::min<std::size_t>(name_length, 511));
+        d.type = FieldTypeOf(type, size, digits);
+        d.size = static_cast<std::int64_t>(size);
+        d.precision = static_cast<int>(size);
+        d.scale = digits;
+        d.nullable = nullable != SQL_NO_NULLS;
+        columns.push_back(std::move(d));
+        if (plans) plans->push_back(PlanFor(type, size));
+    }
+    return columns;
+}
+
+std::vector<ColumnDesc> DescribeResult(const Handle& stmt) { return Describe(stmt, nullptr); }
+
+std::unique_ptr<RowStore> FetchAll(const Handle& stmt, const std::function<bool()>& cancelled) {
+    std::vector<ColumnPlan> plans;
+    auto store = std::make_unique<RowStore>(Describe(stmt, &plans));
+    if (plans.empty()) return store;
+    bool any_long = std::any_of(plans.begin(), plans.end(), [](auto& p) { return p.is_long; });
+    return any_long ? FetchRowByRow(stmt, plans, std::move(store), cancelled)
+                    : FetchBlocks(stmt, plans, std::move(store), cancelled);
+}
+
+}  // namespace db::odbc

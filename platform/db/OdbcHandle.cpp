@@ -1,0 +1,115 @@
+#include "db/OdbcHandle.h"
+
+#include <cstring>
+
+namespace db::odbc {
+
+Handle::Handle(SQLSMALLINT type, SQLHANDLE parent) : type_(type) {
+    SQLRETURN rc = SQLAllocHandle(type, parent, &handle_);
+    if (!SQL_SUCCEEDED(rc)) {
+        handle_ = SQL_NULL_HANDLE;
+        if (parent != SQL_NULL_HANDLE)
+            ThrowDiagnostics(type == SQL_HANDLE_STMT ? SQL_HANDLE_DBC : SQL_HANDLE_ENV, parent, rc);
+        throw EProviderError("[ODBC Driver Manager] Unable to allocate an environment handle",
+                             "HY001");
+    }
+}
+
+Handle& Handle::operator=(Handle&& other) noexcept {
+    if (this != &other) {
+        Reset();
+        type_ = other.type_;
+        handle_ = other.handle_;
+        other.handle_ = SQL_NULL_HANDLE;
+    }
+    return *this;
+}
+
+void Handle::Reset() {
+    if (handle_ == SQL_NULL_HANDLE) return;
+    if (type_ == SQL_HANDLE_DBC) {
+        // An open transaction would make the disconnect fail; both are no-ops
+        // on a handle that never connected.
+        SQLEndTran(SQL_HANDLE_DBC, handle_, SQL_ROLLBACK);
+        SQLDisconnect(handle_);
+    }
+    SQLFreeHandle(type_, handle_);
+    handle_ = SQL_NULL_HANDLE;
+}
+
+SQLRETURN Check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE handle) {
+    if (SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA || rc == SQL_NEED_DATA) return rc;
+    ThrowDiagnostics(type, handle, rc);
+}
+
+void ThrowDiagnostics(SQLSMALLINT type, SQLHANDLE handle, SQLRETURN rc) {
+    std::string state;
+    std::int64_t native = 0;
+    AnsiString message;
+    for (SQLSMALLINT record = 1; handle != SQL_NULL_HANDLE; ++record) {
+        SQLWCHAR sqlstate[6] = {};
+        SQLINTEGER code = 0;
+        SQLSMALLINT length = 0;
+        WString text(512, 0);
+        SQLRETURN d = SQLGetDiagRecW(type, handle, record, sqlstate, &code, text.data(),
+                                     static_cast<SQLSMALLINT>(text.size()), &length);
+        if (d == SQL_SUCCESS_WITH_INFO && length >= static_cast<SQLSMALLINT>(text.size())) {
+            text.assign(length + 1, 0);
+            d = SQLGetDiagRecW(type, handle, record, sqlstate, &code, text.data(),
+                               static_cast<SQLSMALLINT>(text.size()), &length);
+        }
+        if (!SQL_SUCCEEDED(d)) break;
+        text.resize(std::min<std::size_t>(length, text.size()));
+        AnsiString part = Narrow(text);
+        // Server messages end in a newline (and sometimes carry a hint behind a tab).
+        while (!part.empty() && (part.back() == '\n' || part.back() == '\r' || part.back() == ' '))
+            part.pop_back();
+        if (record == 1) {
+            for (SQLWCHAR c : sqlstate)
+                if (c) state += static_cast<char>(c);
+            native = code;
+        }
+        if (!part.empty()) {
+            if (!message.empty()) message += "\n";
+            message += part;
+        }
+    }
+    if (message.empty()) {
+        message = rc == SQL_INVALID_HANDLE ? "[ODBC Driver Manager] Invalid handle"
+                                           : "[ODBC Driver Manager] The call failed";
+    }
+    throw EProviderError(message, state, native);
+}
+
+WString Wide(std::string_view ansi) {
+    WString out;
+    out.reserve(ansi.size());
+    bool ascii = true;
+    for (char c : ansi) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    if (ascii) {
+        for (char c : ansi) out.push_back(static_cast<SQLWCHAR>(c));
+        return out;
+    }
+    std::u16string u = cp936::ToUtf16(ansi);
+    out.assign(u.begin(), u.end());
+    return out;
+}
+
+AnsiString Narrow(const SQLWCHAR* text, std::size_t units) {
+    // Most cells are plain ASCII: narrow them without a conversion.
+    std::size_t i = 0;
+    while (i < units && text[i] < 0x80) ++i;
+    if (i == units) {
+        AnsiString out(units, '\0');
+        for (std::size_t k = 0; k < units; ++k) out[k] = static_cast<char>(text[k]);
+        return out;
+    }
+    return cp936::FromUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(text), units));
+}
+
+}  // namespace db::odbc

@@ -1,0 +1,54 @@
+// RAII ownership of unixODBC handles, the one checking wrapper every ODBC call
+// goes through (a failure becomes EProviderError with SQLSTATE, native code
+// and the merged diagnostic text), and the CP936 <-> SQLWCHAR conversions.
+#pragma once
+
+#include <sql.h>
+#include <sqlext.h>
+#include <sqlucode.h>
+
+#include <string>
+#include <string_view>
+
+#include "db/Provider.h"
+
+static_assert(sizeof(SQLWCHAR) == 2, "the ODBC wide API must use UTF-16 code units");
+
+namespace db::odbc {
+
+// One ODBC handle of a given type; freed when the owner goes.
+class Handle {
+  public:
+    Handle() = default;
+    // Allocates a handle of the type below parent (SQL_NULL_HANDLE for an environment).
+    Handle(SQLSMALLINT type, SQLHANDLE parent);
+    ~Handle() { Reset(); }
+    Handle(Handle&& other) noexcept : type_(other.type_), handle_(other.handle_) {
+        other.handle_ = SQL_NULL_HANDLE;
+    }
+    Handle& operator=(Handle&& other) noexcept;
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+
+    SQLHANDLE Get() const { return handle_; }
+    SQLSMALLINT Type() const { return type_; }
+    explicit operator bool() const { return handle_ != SQL_NULL_HANDLE; }
+    void Reset();
+
+  private:
+    SQLSMALLINT type_ = 0;
+    SQLHANDLE handle_ = SQL_NULL_HANDLE;
+};
+
+// Passes success, success with information and SQL_NO_DATA through; raises
+// EProviderError with the handle's diagnostics for anything else.
+SQLRETURN Check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE handle);
+inline SQLRETURN Check(SQLRETURN rc, const Handle& h) { return Check(rc, h.Type(), h.Get()); }
+[[noreturn]] void ThrowDiagnostics(SQLSMALLINT type, SQLHANDLE handle, SQLRETURN rc);
+
+using WString = std::basic_string<SQLWCHAR>;
+WString Wide(std::string_view ansi);
+AnsiString Narrow(const SQLWCHAR* text, std::size_t units);
+inline AnsiString Narrow(const WString& text) { return Narrow(text.data(), text.size()); }
+
+}  // namespace db::odbc

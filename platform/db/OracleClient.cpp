@@ -1,0 +1,64 @@
+#include "db/OracleClient.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "db/ConnectionString.h"
+#include "db/TnsNames.h"
+#include "rtl/SysUtils.h"
+#include "win/Registry.h"
+
+namespace db::oracle {
+
+namespace {
+
+// The driver's own settings that make it stream results: without them it
+// caches the whole result before the first row.
+const char kFetchSettings[] = "UseDeclareFetch=1;Fetch=1000;";
+
+const char kEnvironmentKey[] = "\\SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment";
+
+[[noreturn]] void Unresolved() {
+    throw EProviderError("ORA-12154: TNS:could not resolve the connect identifier specified",
+                         "08001", 12154);
+}
+
+}  // namespace
+
+AnsiString TnsAdminFolder() {
+    AnsiString folder = GetEnvironmentVariable("TNS_ADMIN");
+    if (!folder.empty()) return folder;
+    TRegistry registry;
+    registry.RootKey(HKEY_LOCAL_MACHINE);
+    if (registry.OpenKey(kEnvironmentKey, false) && registry.ValueExists("TNS_ADMIN")) {
+        try {
+            folder = registry.ReadString("TNS_ADMIN");
+        } catch (const ERegistryException&) {
+            folder.clear();  // not a text: as if unset
+        }
+    }
+    registry.CloseKey();
+    return folder;
+}
+
+AnsiString DriverConnectionString(const AnsiString& server, const AnsiString& user,
+                                  const AnsiString& password) {
+    AnsiString folder = TnsAdminFolder();
+    if (folder.empty()) Unresolved();
+    if (folder.back() != '/') folder += '/';
+    std::ifstream file(cp936::ToUtf8(folder + "tnsnames.ora"), std::ios::binary);
+    if (!file) Unresolved();
+    std::ostringstream content;
+    content << file.rdbuf();
+    tns::Target target = tns::Resolve(tns::Parse(content.str()), server);
+
+    AnsiString s = AnsiString("DRIVER={") + kDriverName + "};";
+    s += "Servername=" + BraceOdbcValue(target.host) + ";";
+    s += "Port=" + std::to_string(target.port) + ";";
+    s += "Database=" + BraceOdbcValue(target.database) + ";";
+    s += "UID=" + BraceOdbcValue(user) + ";";
+    s += "PWD=" + BraceOdbcValue(password) + ";";
+    return s + kFetchSettings;
+}
+
+}  // namespace db::oracle

@@ -1,0 +1,23 @@
+// The stand-in for the ODBC driver "Microsoft ODBC for Oracle" and the client
+// behind it: resolves a net service name through tnsnames.ora in TNS_ADMIN
+// and builds the connection string of the real driver registered under the
+// same name in odbcinst.ini.
+#pragma once
+
+#include "rtl/AnsiString.h"
+
+namespace db::oracle {
+
+inline constexpr char kDriverName[] = "Microsoft ODBC for Oracle";
+
+// TNS_ADMIN from the process environment, else from the registry's system
+// environment block; empty when neither names a folder.
+AnsiString TnsAdminFolder();
+
+// Resolves server (a net service name) with the tnsnames.ora of TNS_ADMIN and
+// answers the driver connection string; every value in it is brace-escaped.
+// Raises EProviderError with the client's ORA- errors.
+AnsiString DriverConnectionString(const AnsiString& server, const AnsiString& user,
+                                  const AnsiString& password);
+
+}  // namespace db::oracle

@@ -1,0 +1,46 @@
+// The one place where component classes and Qt meet: text conversion at the
+// edge, the widget of a control, and the link from a widget back to its control.
+// Used by the library's own sources and by tests; system code never includes it.
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+
+#include "rtl/AnsiString.h"
+#include "vcl/Controls.h"
+#include "vcl/Graphics.h"
+
+namespace vcl {
+
+inline QString ToQString(const AnsiString& text) {
+    std::u16string utf16 = cp936::ToUtf16(text);
+    return QString(reinterpret_cast<const QChar*>(utf16.data()),
+                   static_cast<qsizetype>(utf16.size()));
+}
+
+inline AnsiString FromQString(const QString& text) {
+    return cp936::FromUtf16(
+        std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), text.size()));
+}
+
+inline QWidget* WidgetOf(const TControl* control) { return control->NativeWidget(); }
+
+// Mixed into every view widget: the control it renders, cleared before the
+// control goes away so that late Qt events find no control.
+struct ViewLink {
+    TControl* control = nullptr;
+};
+
+// The control a widget renders, when it is one of ours.
+inline TControl* ControlOf(QWidget* widget) {
+    auto* link = dynamic_cast<ViewLink*>(widget);
+    return link ? link->control : nullptr;
+}
+
+bool OnMainThread();
+
+// A colour of the class library; system colours come from the application palette.
+QColor ToQColor(TColor color);
+
+}  // namespace vcl

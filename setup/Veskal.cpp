@@ -1,0 +1,16 @@
+// The program's start routine: application object, the three windows, the
+// message loop. The program takes no arguments.
+#include "Unit1.h"
+#include "Unit3.h"
+#include "main.h"
+
+int main(int argc, char** argv) {
+    TApplication application(argc, argv);
+    Application->Initialize();
+    Application->SetTitle("Kestrivo Dunmarel　编写：Tovanek"_a);
+    Application->CreateForm(frmmain);
+    Application->CreateForm(Form1);
+    Application->CreateForm(Form2);
+    Application->Run();
+    return 0;
+}

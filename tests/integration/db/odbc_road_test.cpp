@@ -1,0 +1,126 @@
+// The whole road: registry data source -> tnsnames.ora -> psqlODBC -> server.
+#include <chrono>
+#include <thread>
+
+#include "db/OpenConnection.h"
+#include "odbc_fixture.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+TEST_F(OdbcFixture, CatalogQueryThroughTheDataSourceKeepsTheChineseAlias) {
+    auto connection = Open();
+    auto rows = connection->Query("SELECT username as 用户 FROM ALL_USERS  order by 用户"_a);
+    ASSERT_EQ(rows->ColumnCount(), 1);
+    EXPECT_EQ(rows->Column(0).name, "用户"_a);
+    EXPECT_EQ(rows->Column(0).name.size(), 4u);
+    EXPECT_GT(rows->RowCount(), 0u);
+}
+
+struct Refusal {
+    const char* what;
+    std::string connection_string;
+    std::string state;
+    std::string text_part;
+};
+
+TEST_F(OdbcFixture, FailuresAreClearAndQuick) {
+    WriteTnsNames("closedport", "127.0.0.1", "1", /*append=*/true);
+    RegisterDataSource("closedport", server_.user);
+    const Refusal cases[] = {
+        {"unknown data source", LoginString(server_.user, server_.password, "nosuchdsn"), "IM002",
+         "[ODBC Driver Manager] Data source name not found and no default driver specified"},
+        {"unknown net service name",
+         "Provider=MSDASQL.1;Extended Properties=\"DSN=" + server_.sid + ";UID=" + server_.user +
+             ";PWD=" + server_.password + ";SERVER=nosuch;\"",
+         "08001", "ORA-12154: TNS:could not resolve the connect identifier specified"},
+        {"wrong password", LoginString(server_.user, "wrong" + server_.password, server_.sid),
+         "08001", "password authentication failed"},
+        {"closed port", LoginString(server_.user, server_.password, "closedport"), "08001",
+         "Connection refused"},
+    };
+    for (const Refusal& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto start = Clock::now();
+        try {
+            db::OpenConnection(c.connection_string);
+            ADD_FAILURE() << "connected";
+        } catch (const EProviderError& e) {
+            EXPECT_EQ(e.State(), c.state);
+            EXPECT_NE(e.Message().find(c.text_part), std::string::npos)
+                << c.what << ": " << e.Message();
+            EXPECT_NE(e.Message().back(), '\n');
+            EXPECT_EQ(e.Message().find(server_.password), std::string::npos);
+        }
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+    }
+}
+
+TEST_F(OdbcFixture, LongStatementCancelledFromAnotherThread) {
+    auto connection = Open();
+    std::string state;
+    auto start = Clock::now();
+    std::thread worker([&] {
+        try {
+            connection->Query("SELECT pg_sleep(20)");
+        } catch (const EProviderError& e) {
+            state = e.State();
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    connection->Cancel();
+    worker.join();
+    EXPECT_EQ(state, "57014");
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+    // The connection stays usable.
+    EXPECT_EQ(connection->Query("SELECT 1 AS one")->Bytes(0, 0), "1");
+}
+
+TEST_F(OdbcFixture, TablesAndKeysOfTheCatalog) {
+    auto connection = Open();
+    bool found = false;
+    for (const auto& t : connection->Tables()) found = found || t.name == "all_users";
+    EXPECT_TRUE(found);
+    // Unquoted names are found as the server folds them.
+    EXPECT_EQ(connection->KeyColumns("KPLWE6620370008452.T_RUDATASOURCETYPE"),
+              std::vector<AnsiString>{"ID"});
+    EXPECT_EQ(connection->KeyColumns("ZHDEMO.ZH_T07"), std::vector<AnsiString>{});
+}
+
+TEST_F(OdbcFixture, SingleRowEditsFindTheirRowOrRefuse) {
+    auto connection = Open();
+    connection->Execute(
+        "CREATE TEMP TABLE edits (\"ID\" integer, \"TXT\" varchar(20), \"AMOUNT\" numeric(10,2))");
+    using Cell = db::RowStore::Cell;
+    const std::vector<AnsiString> cols = {"ID", "TXT", "AMOUNT"};
+    connection->InsertRow("edits", cols, {Cell("1"), Cell("一"_a), Cell("2.50")});
+    connection->InsertRow("edits", cols, {Cell("2"), std::nullopt, Cell("3")});
+    connection->InsertRow("edits", cols, {Cell("2"), std::nullopt, Cell("3")});
+
+    db::RowLocator first{"edits", {"ID"}, {Cell("1")}};
+    connection->UpdateRow(first, {"TXT"}, {Cell("二;'\"x"_a)});
+    auto rows = connection->Query("SELECT \"TXT\" FROM edits WHERE \"ID\" = 1");
+    EXPECT_EQ(rows->Bytes(0, 0), "二;'\"x"_a);
+
+    db::RowLocator gone{"edits", {"ID"}, {Cell("99")}};
+    try {
+        connection->UpdateRow(gone, {"TXT"}, {Cell("x")});
+        ADD_FAILURE();
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message(),
+                  "Row cannot be located for updating. Some values may have been changed since it "
+                  "was last read.");
+    }
+    EXPECT_THROW(connection->DeleteRow(gone), EDatabaseError);
+
+    // Two identical rows: editing "the" row must not touch both.
+    db::RowLocator twins{"edits", cols, {Cell("2"), std::nullopt, Cell("3.00")}};
+    EXPECT_THROW(connection->UpdateRow(twins, {"TXT"}, {Cell("both?")}), EDatabaseError);
+    rows = connection->Query("SELECT count(*) FROM edits WHERE \"TXT\" IS NULL");
+    EXPECT_EQ(rows->Bytes(0, 0), "2");
+    connection->DeleteRow(first);
+    EXPECT_EQ(connection->Query("SELECT count(*) FROM edits")->Bytes(0, 0), "2");
+}
+
+}  // namespace
