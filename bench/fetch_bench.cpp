@@ -4,6 +4,7 @@
 // Each measurement runs in a fresh child process; runs alternate.
 // Usage: fetch_bench [RUNS]   (the stand-in server's variables in the environment)
 #include <malloc.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,8 +32,9 @@ constexpr std::size_t kRowArray = 1000;
 
 struct Sample {
     double seconds = 0;
-    long rss_kib = 0;   // resident memory the kept rows add
-    long peak_kib = 0;  // peak resident memory above the start
+    double cpu_seconds = 0;  // this process's user and system time: less noisy on a busy machine
+    long rss_kib = 0;        // resident memory the kept rows add
+    long peak_kib = 0;       // peak resident memory above the start
     unsigned long long rows = 0;
     unsigned long long text_bytes = 0;  // non-NULL values' text lengths
 };
@@ -42,8 +44,16 @@ long StatusKib(const char* field) {
     std::string line;
     const std::size_t n = std::strlen(field);
     while (std::getline(status, line))
-        if (line.compare(0, n, field) == 0 && line[n] == ':') return std::atol(line.c_str() + n + 1);
+        if (line.compare(0, n, field) == 0 && line[n] == ':')
+            return std::atol(line.c_str() + n + 1);
     return 0;
+}
+
+double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 double Since(std::chrono::steady_clock::time_point start) {
@@ -60,10 +70,12 @@ Sample Baseline(const StandInRoad& road) {
     malloc_trim(0);
     Sample s;
     long before = StatusKib("VmRSS");
+    double cpu = CpuSeconds();
     auto start = std::chrono::steady_clock::now();
     std::unique_ptr<RawRows> rows(RawFetch(road.DriverString(kBaselineSettings),
                                            std::string("SELECT * FROM ") + kTable, kRowArray));
     s.seconds = Since(start);
+    s.cpu_seconds = CpuSeconds() - cpu;
     s.rss_kib = StatusKib("VmRSS") - before;
     s.peak_kib = StatusKib("VmHWM") - before;
     s.rows = rows->rows;
@@ -82,9 +94,11 @@ Sample Measured(const StandInRoad& road) {
     malloc_trim(0);
     Sample s;
     long before = StatusKib("VmRSS");
+    double cpu = CpuSeconds();
     auto start = std::chrono::steady_clock::now();
     query.Open();
     s.seconds = Since(start);
+    s.cpu_seconds = CpuSeconds() - cpu;
     s.rss_kib = StatusKib("VmRSS") - before;
     s.peak_kib = StatusKib("VmHWM") - before;
     s.rows = static_cast<unsigned long long>(query.RecordCount());
@@ -131,19 +145,20 @@ T Median(std::vector<T> v) {
 }
 
 struct Medians {
-    double seconds;
+    double seconds, cpu_seconds;
     long rss_kib, peak_kib;
 };
 
 Medians Summarise(const std::vector<Sample>& samples) {
-    std::vector<double> t;
+    std::vector<double> t, cpu;
     std::vector<long> rss, peak;
     for (const Sample& s : samples) {
         t.push_back(s.seconds);
+        cpu.push_back(s.cpu_seconds);
         rss.push_back(s.rss_kib);
         peak.push_back(s.peak_kib);
     }
-    return {Median(t), Median(rss), Median(peak)};
+    return {Median(t), Median(cpu), Median(rss), Median(peak)};
 }
 
 }  // namespace
@@ -170,11 +185,12 @@ int main(int argc, char** argv) {
     const double text_kib = static_cast<double>(measured.front().text_bytes) / 1024;
     std::printf("fetch of %s (%llu rows, %.1f MB as text), median of %d runs\n", kTable,
                 measured.front().rows, measured.front().text_bytes / 1e6, runs);
-    std::printf("  TADOQuery.Open: %7.0f ms  %7ld KiB resident  %7ld KiB peak\n", m.seconds * 1e3,
-                m.rss_kib, m.peak_kib);
-    std::printf("  raw ODBC arena: %7.0f ms  %7ld KiB resident  %7ld KiB peak\n", b.seconds * 1e3,
-                b.rss_kib, b.peak_kib);
-    std::printf("  time ratio            %.2f (target <= 1.25)\n", m.seconds / b.seconds);
+    std::printf("  TADOQuery.Open: %7.0f ms (cpu %5.0f ms)  %7ld KiB resident  %7ld KiB peak\n",
+                m.seconds * 1e3, m.cpu_seconds * 1e3, m.rss_kib, m.peak_kib);
+    std::printf("  raw ODBC arena: %7.0f ms (cpu %5.0f ms)  %7ld KiB resident  %7ld KiB peak\n",
+                b.seconds * 1e3, b.cpu_seconds * 1e3, b.rss_kib, b.peak_kib);
+    std::printf("  time ratio            %.2f (target <= 1.25; cpu %.2f)\n", m.seconds / b.seconds,
+                m.cpu_seconds / b.cpu_seconds);
     std::printf("  resident / text size  %.2f (target <= 1.50)\n", m.rss_kib / text_kib);
     return 0;
 }

@@ -12,7 +12,7 @@ void EnsureBenchTable(const std::string& driver_string, const std::string& table
 // Every row of a result as UTF-8 bytes: cell ends relative to the row's start
 // (high bit = NULL), rows' starts into the arena.
 class RawRows {
-public:
+  public:
     RawRows() = default;
     ~RawRows();
     RawRows(const RawRows&) = delete;
@@ -21,7 +21,7 @@ public:
     std::size_t rows = 0;
     std::size_t arena_bytes = 0;
 
-private:
+  private:
     friend RawRows* RawFetch(const std::string&, const std::string&, std::size_t);
     void Grow(std::size_t extra);
     char* arena_ = nullptr;

@@ -23,8 +23,9 @@ std::string Variable(const char* name) {
 }  // namespace
 
 StandInRoad StandInRoad::FromEnvironment() {
-    StandInRoad road{Variable("STANDIN_HOST"), Variable("STANDIN_PORT"), Variable("STANDIN_SID"),
-                     Variable("STANDIN_USER"), Variable("STANDIN_PASSWORD"), {}};
+    StandInRoad road{Variable("STANDIN_HOST"),     Variable("STANDIN_PORT"),
+                     Variable("STANDIN_SID"),      Variable("STANDIN_USER"),
+                     Variable("STANDIN_PASSWORD"), {}};
     if (road.host.empty() || road.port.empty() || road.sid.empty() || road.user.empty() ||
         Variable("ODBCSYSINI").empty())
         Die("the stand-in server's variables are missing; run scripts/standin-db start DIR and "

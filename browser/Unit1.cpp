@@ -1,31 +1,40 @@
+// The main window's shared state, creation, closing and table-existence test.
 #include "Unit1.h"
-#include "rtl/Streaming.h"
+
+#include <memory>
+
+#include "main.h"
+#include "rtl/Classes.h"
+#include "rtl/SysUtils.h"
 
 TForm1* Form1 = nullptr;
 std::atomic<bool> ExportIdle{false};
 std::atomic<bool> LoaderBusy{false};
+std::shared_ptr<TWorkerThread> LoaderThread;
 AnsiString FavouritesDbName;
+
+AnsiString DataQuery(const AnsiString& table_reference) { return "SELECT * FROM " + table_reference; }
 
 void TForm1::FormCreate(TObject* Sender) {
     ExportIdle = true;
     LoaderBusy = false;
 }
 
-const char* TForm1::FormDescription() const {
-    return R"dfm(
-object Form1: TForm1
-  AutoSize = True
-  Caption = 'Kestrivo Dunmarel　编写：Tovanek'
-  Color = clBtnFace
-  Font.Charset = DEFAULT_CHARSET
-  Font.Height = -11
-  Font.Name = 'MS Sans Serif'
-  Position = poScreenCenter
-  OnCreate = FormCreate
-end
-)dfm";
+void TForm1::FormClose(TObject* Sender, TCloseAction& Action) {
+    if (LoaderThread && LoaderThread->Running()) {
+        // No later tick may start another loader; the running one is cancelled
+        // out of its statement and waited for.
+        tmr1->SetEnabled(false);
+        LoaderThread->Stop([this] { qry4->CancelRunning(); });
+    }
+    frmmain->Close();
 }
 
-void TForm1::DeclarePublished(TPublished& published) {
-    published.Method("FormCreate", &TForm1::FormCreate);
+bool TForm1::TableExist(TADOConnection* AConnection, const AnsiString& ATableName) {
+    auto names = std::make_unique<TStringList>();
+    AConnection->GetTableNames(names.get(), true);
+    for (const AnsiString& name : *names) {
+        if (UpperCase(name) == UpperCase(ATableName)) return true;
+    }
+    return false;
 }

@@ -50,8 +50,3 @@ void Tfrmmain::upassKeyPress(TObject* Sender, char& Key) {
 }
 
 void Tfrmmain::btn2Click(TObject* Sender) { frmmain->Close(); }
-
-void Tfrmmain::btn1Click(TObject* Sender) {
-    creatora();
-    regcreat();
-}

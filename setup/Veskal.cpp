@@ -2,10 +2,12 @@
 // message loop. The program takes no arguments.
 #include "Unit1.h"
 #include "Unit3.h"
+#include "grid/DBGridEh.h"
 #include "main.h"
 
 int main(int argc, char** argv) {
     TApplication application(argc, argv);
+    RegisterGridClasses();
     Application->Initialize();
     Application->SetTitle("Kestrivo Dunmarel　编写：Tovanek"_a);
     Application->CreateForm(frmmain);

@@ -32,6 +32,7 @@ public:
     void btn2Click(TObject* Sender);
     void creatora();
     void regcreat();
+    void setora();
     void upassKeyPress(TObject* Sender, char& Key);
     void ipaddKeyPress(TObject* Sender, char& Key);
     void ipportKeyPress(TObject* Sender, char& Key);
@@ -45,6 +46,7 @@ protected:
 private:
     void WriteEnvironmentBlock(class TRegistry& reg, const AnsiString& client_home);
     void WriteDataSource(class TRegistry& reg, const AnsiString& driver);
+    void StartSqlPlus(const AnsiString& sid);
 };
 
 extern Tfrmmain* frmmain;

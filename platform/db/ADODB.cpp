@@ -4,6 +4,7 @@
 
 #include "db/OpenConnection.h"
 #include "rtl/Classes.h"
+#include "rtl/Streaming.h"
 #include "rtl/SysUtils.h"
 #include "win/ComObj.h"
 
@@ -57,7 +58,27 @@ void TADOConnection::GetTableNames(TStringList* list, bool system_tables) {
     }
 }
 
+bool TADOConnection::SetProperty(const std::string& name, const TPropValue& value, TReader& reader) {
+    if (name == "LoginPrompt") {
+        SetLoginPrompt(value.AsBoolean());
+        return true;
+    }
+    return TComponent::SetProperty(name, value, reader);
+}
+
 // ---- TADOQuery
+
+bool TADOQuery::SetProperty(const std::string& name, const TPropValue& value, TReader& reader) {
+    if (name == "CursorType") {
+        SetCursorType(value.AsEnum<TCursorType>({{"ctUnspecified", ctUnspecified},
+                                                 {"ctOpenForwardOnly", ctOpenForwardOnly},
+                                                 {"ctKeyset", ctKeyset},
+                                                 {"ctDynamic", ctDynamic},
+                                                 {"ctStatic", ctStatic}}));
+        return true;
+    }
+    return TDataSet::SetProperty(name, value, reader);
+}
 
 TADOQuery::~TADOQuery() = default;
 

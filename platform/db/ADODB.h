@@ -29,6 +29,8 @@ public:
     // connection when it is closed.
     void GetTableNames(TStringList* list, bool system_tables = false);
 
+    bool SetProperty(const std::string& name, const TPropValue& value, TReader& reader) override;
+
 private:
     mutable std::mutex mutex_;
     AnsiString connection_string_;
@@ -54,6 +56,8 @@ public:
     // Ends a statement that this query runs on another thread; that thread's
     // Open or ExecSQL then fails. Safe from any thread.
     void CancelRunning();
+
+    bool SetProperty(const std::string& name, const TPropValue& value, TReader& reader) override;
 
 protected:
     std::unique_ptr<db::RowStore> OpenResult() override;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "rtl/Classes.h"
+#include "rtl/Streaming.h"
 #include "rtl/SysUtils.h"
 
 namespace {
@@ -427,4 +428,22 @@ void TDataSet::RemoveDataLink(TDataLink* link) {
 
 void TDataSet::Changed() {
     for (TDataLink* link : links_) link->DataSetChanged();
+}
+
+// ---- TDataSource
+
+bool TDataSource::SetProperty(const std::string& name, const TPropValue& value, TReader& reader) {
+    if (name == "DataSet") {
+        reader.Fixup(value, [this](TComponent* component) {
+            auto* dataset = dynamic_cast<TDataSet*>(component);
+            if (!dataset) throw EReadError("Invalid property value");
+            SetDataSet(dataset);
+        });
+        return true;
+    }
+    if (name == "AutoEdit") {
+        SetAutoEdit(value.AsBoolean());
+        return true;
+    }
+    return TComponent::SetProperty(name, value, reader);
 }

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "db/Provider.h"
+#include "rtl/Classes.h"
 #include "rtl/Component.h"
 
 enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
-enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 
 class TDataSet;
 
@@ -152,6 +152,8 @@ public:
     void SetDataSet(TDataSet* dataset) { dataset_ = dataset; }
     bool AutoEdit() const { return auto_edit_; }
     void SetAutoEdit(bool value) { auto_edit_ = value; }
+
+    bool SetProperty(const std::string& name, const TPropValue& value, TReader& reader) override;
 
 private:
     TDataSet* dataset_ = nullptr;

@@ -53,6 +53,10 @@ OdbcConnection::OdbcConnection(const AnsiString& driver_string, const ConnectOpt
     SQLUSMALLINT ic = 0;
     if (SQL_SUCCEEDED(SQLGetInfoW(dbc_.Get(), SQL_IDENTIFIER_CASE, &ic, sizeof ic, nullptr)))
         identifier_case_ = ic;
+    SQLUINTEGER extensions = 0;
+    if (SQL_SUCCEEDED(SQLGetInfoW(dbc_.Get(), SQL_GETDATA_EXTENSIONS, &extensions,
+                                  sizeof extensions, nullptr)))
+        get_data_in_blocks_ = (extensions & SQL_GD_BLOCK) && (extensions & SQL_GD_BOUND);
 }
 
 OdbcConnection::~OdbcConnection() = default;
@@ -78,7 +82,7 @@ std::unique_ptr<RowStore> OdbcConnection::Query(const AnsiString& sql) {
     Running running(*this, stmt);
     WString text = Wide(sql);
     Check(SQLExecDirectW(stmt.Get(), text.data(), static_cast<SQLINTEGER>(text.size())), stmt);
-    return odbc::FetchAll(stmt, [&running] { return running.Cancelled(); });
+    return odbc::FetchAll(stmt, [&running] { return running.Cancelled(); }, get_data_in_blocks_);
 }
 
 std::int64_t OdbcConnection::Execute(const AnsiString& sql) {
@@ -100,7 +104,7 @@ std::vector<TableEntry> OdbcConnection::Tables() {
     Check(SQLTablesW(stmt.Get(), nullptr, 0, nullptr, 0, nullptr, 0, types.data(),
                      static_cast<SQLSMALLINT>(types.size())),
           stmt);
-    auto rows = odbc::FetchAll(stmt, [&running] { return running.Cancelled(); });
+    auto rows = odbc::FetchAll(stmt, [&running] { return running.Cancelled(); }, get_data_in_blocks_);
     std::vector<TableEntry> tables;
     for (std::size_t r = 0; r < rows->RowCount(); ++r)
         tables.push_back({AnsiString(rows->Bytes(r, 2)), AnsiString(rows->Bytes(r, 3))});
@@ -144,7 +148,7 @@ std::vector<AnsiString> OdbcConnection::KeyColumns(const AnsiString& table) {
                           static_cast<SQLSMALLINT>(wschema.size()), wname.data(),
                           static_cast<SQLSMALLINT>(wname.size())),
           stmt);
-    auto rows = odbc::FetchAll(stmt, [&running] { return running.Cancelled(); });
+    auto rows = odbc::FetchAll(stmt, [&running] { return running.Cancelled(); }, get_data_in_blocks_);
     std::vector<AnsiString> keys;
     for (std::size_t r = 0; r < rows->RowCount(); ++r) keys.emplace_back(rows->Bytes(r, 3));
     return keys;

@@ -41,6 +41,7 @@ class OdbcConnection : public Connection {
     ConnectOptions options_;
     AnsiString quote_;  // identifier quote, empty when unsupported
     SQLUSMALLINT identifier_case_ = SQL_IC_UPPER;
+    bool get_data_in_blocks_ = false;  // long values can be read inside a fetched block
 
     // The statement that runs now, reachable for Cancel() from another thread.
     std::mutex live_mutex_;

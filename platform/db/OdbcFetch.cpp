@@ -2,21 +2,27 @@
 
 #include <algorithm>
 
+#include "db/WideText.h"
+
 namespace db::odbc {
 
 namespace {
 
 constexpr SQLULEN kRowArraySize = 1000;
-// Wider values than this are read unbound, in chunks.
+// Wider values than this are bound no wider: longer ones are read unbound, in chunks.
 constexpr SQLULEN kMaxBoundChars = 4000;
 constexpr SQLULEN kMaxBoundBytes = 8000;
+// Long columns (and those of unknown width) are bound this wide; the rare longer
+// value is read unbound.
+constexpr SQLULEN kLongBoundChars = 2000;
+constexpr SQLULEN kLongBoundBytes = 4000;
 constexpr std::size_t kChunkUnits = 32768;
 
 struct ColumnPlan {
     SQLSMALLINT sql_type = 0;
     bool binary = false;
-    bool is_long = false;
-    SQLLEN width = 0;  // bound buffer per row in bytes, terminator included
+    bool is_long = false;  // may hold values wider than its bound buffer
+    SQLLEN width = 0;      // bound buffer per row in bytes, terminator included
 };
 
 bool IsBinary(SQLSMALLINT t) {
@@ -60,11 +66,12 @@ ColumnPlan PlanFor(SQLSMALLINT t, SQLULEN size) {
     p.binary = IsBinary(t);
     if (p.binary) {
         p.is_long = t == SQL_LONGVARBINARY || size == 0 || size > kMaxBoundBytes;
-        p.width = static_cast<SQLLEN>(size);
+        p.width = static_cast<SQLLEN>(p.is_long ? kLongBoundBytes : size);
     } else {
         SQLULEN chars = TextWidth(t, size);
         p.is_long =
             t == SQL_LONGVARCHAR || t == SQL_WLONGVARCHAR || chars == 0 || chars > kMaxBoundChars;
+        if (p.is_long) chars = kLongBoundChars;
         p.width = static_cast<SQLLEN>((chars + 1) * sizeof(SQLWCHAR));
     }
     return p;
@@ -72,12 +79,20 @@ ColumnPlan PlanFor(SQLSMALLINT t, SQLULEN size) {
 
 [[noreturn]] void Cancelled() { throw EProviderError("Operation cancelled", "HY008"); }
 
-// Reads one column of the current row with SQLGetData, chunk by chunk.
-void ReadUnbound(const Handle& stmt, SQLUSMALLINT column, const ColumnPlan& plan, RowStore& store) {
+// Narrows UTF-16 straight into the open row's next cell.
+void AddText(RowStore& store, const SQLWCHAR* text, std::size_t units) {
+    char* out = store.CellSpace(2 * units);
+    store.CommitCell(NarrowInto(reinterpret_cast<const char16_t*>(text), units, out));
+}
+
+// Reads one column of the current row with SQLGetData, chunk by chunk; buffer
+// is scratch space of kChunkUnits + 1 units that the caller keeps.
+void ReadUnbound(const Handle& stmt, SQLUSMALLINT column, const ColumnPlan& plan, RowStore& store,
+                 std::vector<SQLWCHAR>& buffer) {
     SQLSMALLINT c_type = plan.binary ? SQL_C_BINARY : SQL_C_WCHAR;
     std::basic_string<SQLWCHAR> units;  // text
     std::string bytes;                  // binary
-    std::vector<SQLWCHAR> buffer(kChunkUnits + 1);
+    buffer.resize(kChunkUnits + 1);
     const SQLLEN buffer_bytes = static_cast<SQLLEN>(buffer.size() * sizeof(SQLWCHAR));
     const SQLLEN terminator = plan.binary ? 0 : sizeof(SQLWCHAR);
     while (true) {
@@ -109,12 +124,13 @@ std::unique_ptr<RowStore> FetchRowByRow(const Handle& stmt, const std::vector<Co
                                         const std::function<bool()>& cancelled) {
     Check(SQLSetStmtAttr(stmt.Get(), SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(1), 0),
           stmt);
+    std::vector<SQLWCHAR> scratch;
     while (true) {
         if (cancelled()) Cancelled();
         if (Check(SQLFetch(stmt.Get()), stmt) == SQL_NO_DATA) break;
         store->BeginRow();
         for (std::size_t c = 0; c < plans.size(); ++c)
-            ReadUnbound(stmt, static_cast<SQLUSMALLINT>(c + 1), plans[c], *store);
+            ReadUnbound(stmt, static_cast<SQLUSMALLINT>(c + 1), plans[c], *store, scratch);
         store->EndRow();
     }
     return store;
@@ -131,15 +147,17 @@ std::unique_ptr<RowStore> FetchBlocks(const Handle& stmt, const std::vector<Colu
         stmt);
     Check(SQLSetStmtAttr(h, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0), stmt);
 
-    std::vector<std::vector<char>> buffers(plans.size());
+    // The driver writes every byte that the rows read: no need to clear the buffers.
+    std::vector<std::unique_ptr<char[]>> buffers(plans.size());
     std::vector<std::vector<SQLLEN>> indicators(plans.size(), std::vector<SQLLEN>(kRowArraySize));
     for (std::size_t c = 0; c < plans.size(); ++c) {
-        buffers[c].resize(plans[c].width * kRowArraySize);
+        buffers[c].reset(new char[plans[c].width * kRowArraySize]);
         Check(SQLBindCol(h, static_cast<SQLUSMALLINT>(c + 1),
-                         plans[c].binary ? SQL_C_BINARY : SQL_C_WCHAR, buffers[c].data(),
+                         plans[c].binary ? SQL_C_BINARY : SQL_C_WCHAR, buffers[c].get(),
                          plans[c].width, indicators[c].data()),
               stmt);
     }
+    std::vector<SQLWCHAR> scratch;
     while (true) {
         if (cancelled()) Cancelled();
         if (Check(SQLFetch(h), stmt) == SQL_NO_DATA) break;
@@ -148,22 +166,23 @@ std::unique_ptr<RowStore> FetchBlocks(const Handle& stmt, const std::vector<Colu
             for (std::size_t c = 0; c < plans.size(); ++c) {
                 const ColumnPlan& p = plans[c];
                 SQLLEN ind = indicators[c][r];
-                const char* cell = buffers[c].data() + r * p.width;
+                const char* cell = buffers[c].get() + r * p.width;
                 SQLLEN room = p.width - (p.binary ? 0 : sizeof(SQLWCHAR));
                 if (ind == SQL_NULL_DATA) {
                     store->AddCell(nullptr, 0);
                 } else if (ind == SQL_NO_TOTAL || ind > room) {
-                    // The driver reported a smaller size than it sends: position
-                    // on the row and read the whole value unbound.
+                    // Wider than its buffer (a long value, or the driver reported a
+                    // smaller size than it sends): position on the row and read the
+                    // whole value unbound.
                     Check(SQLSetPos(h, static_cast<SQLSETPOSIROW>(r + 1), SQL_POSITION,
                                     SQL_LOCK_NO_CHANGE),
                           stmt);
-                    ReadUnbound(stmt, static_cast<SQLUSMALLINT>(c + 1), p, *store);
+                    ReadUnbound(stmt, static_cast<SQLUSMALLINT>(c + 1), p, *store, scratch);
                 } else if (p.binary) {
                     store->AddCell(cell, static_cast<std::size_t>(ind));
                 } else {
-                    store->AddCell(Narrow(reinterpret_cast<const SQLWCHAR*>(cell),
-                                          static_cast<std::size_t>(ind) / sizeof(SQLWCHAR)));
+                    AddText(*store, reinterpret_cast<const SQLWCHAR*>(cell),
+                            static_cast<std::size_t>(ind) / sizeof(SQLWCHAR));
                 }
             }
             store->EndRow();
@@ -247,13 +266,15 @@ static std::vector<ColumnDesc> Describe(const Handle& stmt, std::vector<ColumnPl
 
 std::vector<ColumnDesc> DescribeResult(const Handle& stmt) { return Describe(stmt, nullptr); }
 
-std::unique_ptr<RowStore> FetchAll(const Handle& stmt, const std::function<bool()>& cancelled) {
+std::unique_ptr<RowStore> FetchAll(const Handle& stmt, const std::function<bool()>& cancelled,
+                                   bool get_data_in_blocks) {
     std::vector<ColumnPlan> plans;
     auto store = std::make_unique<RowStore>(Describe(stmt, &plans));
     if (plans.empty()) return store;
     bool any_long = std::any_of(plans.begin(), plans.end(), [](auto& p) { return p.is_long; });
-    return any_long ? FetchRowByRow(stmt, plans, std::move(store), cancelled)
-                    : FetchBlocks(stmt, plans, std::move(store), cancelled);
+    // Long values inside a block need SQLGetData on a positioned row of a block.
+    return any_long && !get_data_in_blocks ? FetchRowByRow(stmt, plans, std::move(store), cancelled)
+                                           : FetchBlocks(stmt, plans, std::move(store), cancelled);
 }
 
 }  // namespace db::odbc

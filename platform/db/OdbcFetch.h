@@ -1,6 +1,6 @@
 // Reads a whole ODBC result into a RowStore: column-wise block fetch of
-// rowsets when every column fits a bound buffer, otherwise row by row with
-// long values read in chunks through SQLGetData, in ascending column order.
+// rowsets, a value wider than its bound buffer read in chunks through
+// SQLGetData; row by row when the driver cannot do that inside a block.
 #pragma once
 
 #include <functional>
@@ -14,8 +14,11 @@ namespace db::odbc {
 std::vector<ColumnDesc> DescribeResult(const Handle& stmt);
 
 // Fetches every row; cancelled() is asked between fetches and ends the read
-// with the "Operation cancelled" error when it answers true.
-std::unique_ptr<RowStore> FetchAll(const Handle& stmt, const std::function<bool()>& cancelled);
+// with the "Operation cancelled" error when it answers true. get_data_in_blocks:
+// the driver offers SQLGetData on any row of a block and on bound columns
+// (SQL_GD_BLOCK and SQL_GD_BOUND).
+std::unique_ptr<RowStore> FetchAll(const Handle& stmt, const std::function<bool()>& cancelled,
+                                   bool get_data_in_blocks = false);
 
 FieldType FieldTypeOf(SQLSMALLINT sql_type, SQLULEN size, SQLSMALLINT digits);
 

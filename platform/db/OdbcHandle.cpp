@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "db/WideText.h"
+
 namespace db::odbc {
 
 Handle::Handle(SQLSMALLINT type, SQLHANDLE parent) : type_(type) {
@@ -101,15 +103,9 @@ WString Wide(std::string_view ansi) {
 }
 
 AnsiString Narrow(const SQLWCHAR* text, std::size_t units) {
-    // Most cells are plain ASCII: narrow them without a conversion.
-    std::size_t i = 0;
-    while (i < units && text[i] < 0x80) ++i;
-    if (i == units) {
-        AnsiString out(units, '\0');
-        for (std::size_t k = 0; k < units; ++k) out[k] = static_cast<char>(text[k]);
-        return out;
-    }
-    return cp936::FromUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(text), units));
+    AnsiString out(2 * units, '\0');
+    out.resize(NarrowInto(reinterpret_cast<const char16_t*>(text), units, out.data()));
+    return out;
 }
 
 }  // namespace db::odbc

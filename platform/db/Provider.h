@@ -67,6 +67,10 @@ public:
     void AddCell(std::string_view bytes) {
         AddCell(bytes.data() ? bytes.data() : "", bytes.size());
     }
+    // Room for a cell of at most max_size bytes in the open row, valid until
+    // CommitCell adds the cell with the first size bytes written there.
+    char* CellSpace(std::size_t max_size);
+    void CommitCell(std::size_t size);
     void EndRow();
     void InsertRow(std::size_t before, const std::vector<Cell>& cells);
     void ReplaceRow(std::size_t row, const std::vector<Cell>& cells);
@@ -108,6 +112,7 @@ private:
     std::size_t open_offset_ = 0;
     std::uint64_t open_first_cell_ = 0;
     int open_cells_ = -1;  // -1: no row open
+    std::size_t space_ = ~std::size_t{0};  // room CellSpace granted; ~0: none
 };
 
 struct TableEntry {

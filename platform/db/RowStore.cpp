@@ -15,6 +15,7 @@ namespace {
 constexpr std::size_t kChunkSize = std::size_t{1} << 20;
 constexpr std::uint32_t kNullBit = 0x80000000u;
 constexpr std::size_t kMaxRowBytes = kNullBit - 1;
+constexpr std::size_t kNoSpace = ~std::size_t{0};
 
 char* Allocate(std::size_t size) {
     auto* p = static_cast<char*>(std::malloc(size ? size : 1));
@@ -60,9 +61,11 @@ void RowStore::BeginRow() {
     open_offset_ = chunks_.empty() ? 0 : chunks_.back().size;
     open_first_cell_ = cell_ends_.size();
     open_cells_ = 0;
+    space_ = kNoSpace;
 }
 
 void RowStore::AddCell(const char* data, std::size_t size) {
+    space_ = kNoSpace;
     if (open_cells_ < 0) throw std::logic_error("RowStore::AddCell: no row open");
     if (open_cells_ >= ColumnCount()) throw std::logic_error("RowStore::AddCell: too many cells");
     std::uint32_t end;
@@ -80,7 +83,27 @@ void RowStore::AddCell(const char* data, std::size_t size) {
     ++open_cells_;
 }
 
+char* RowStore::CellSpace(std::size_t max_size) {
+    if (open_cells_ < 0) throw std::logic_error("RowStore::CellSpace: no row open");
+    if (open_cells_ >= ColumnCount()) throw std::logic_error("RowStore::CellSpace: too many cells");
+    Reserve(max_size);
+    space_ = max_size;
+    Chunk& c = chunks_.back();
+    return c.data + c.size;
+}
+
+void RowStore::CommitCell(std::size_t size) {
+    if (space_ == kNoSpace || size > space_)
+        throw std::logic_error("RowStore::CommitCell: more bytes than CellSpace granted");
+    space_ = kNoSpace;
+    Chunk& c = chunks_.back();
+    c.size += size;
+    cell_ends_.push_back(static_cast<std::uint32_t>(c.size - open_offset_));
+    ++open_cells_;
+}
+
 RowStore::RowRef RowStore::Finish() {
+    space_ = kNoSpace;
     if (open_cells_ != ColumnCount()) {
         // Drop the partial row so the store stays consistent.
         cell_ends_.resize(open_first_cell_);

@@ -6,6 +6,9 @@
 
 #include "AnsiString.h"
 
+// How a text sits in its box; shared by fields and controls.
+enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+
 class TStringList {
 public:
     int Add(const AnsiString& s);

@@ -130,6 +130,16 @@ void TApplication::SetMessageBoxHook(TMessageBoxHook hook) {
     message_box_hook_ = std::move(hook);
 }
 
+void TApplication::SetSaveDialogHook(TSaveDialogHook hook) {
+    std::lock_guard lock(lock_);
+    save_dialog_hook_ = std::move(hook);
+}
+
+TApplication::TSaveDialogHook TApplication::SaveDialogHook() const {
+    std::lock_guard lock(lock_);
+    return save_dialog_hook_;
+}
+
 void TApplication::MessageBox(TMsgDlgType type, const AnsiString& text) {
     TMessageBoxHook hook;
     {

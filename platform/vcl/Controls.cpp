@@ -3,12 +3,14 @@
 #include <QMetaObject>
 #include <algorithm>
 
-#include "vcl/QtBridge.h"
 #include "rtl/Streaming.h"
+#include "vcl/Menus.h"
+#include "vcl/QtBridge.h"
 
 TControl::TControl(TComponent* owner) : TComponent(owner) {}
 
 TControl::~TControl() {
+    SetPopupMenu(nullptr);
     UnlinkView();
     SetParent(nullptr);
     delete widget_;
@@ -113,6 +115,17 @@ void TControl::SetParent(TWinControl* parent) {
     if (parent_) parent_->ChildBoundsChanged();
 }
 
+void TControl::SetPopupMenu(TPopupMenu* menu) {
+    if (menu == popup_menu_) return;
+    if (popup_menu_) {
+        auto& users = popup_menu_->users_;
+        users.erase(std::remove(users.begin(), users.end(), this), users.end());
+        if (popup_menu_->PopupComponent() == this) popup_menu_->SetPopupComponent(nullptr);
+    }
+    popup_menu_ = menu;
+    if (popup_menu_) popup_menu_->users_.push_back(this);
+}
+
 void TControl::StateChanged() {
     if (!widget_) return;
     if (vcl::OnMainThread()) {
@@ -156,6 +169,12 @@ bool TControl::SetProperty(const std::string& name, const TPropValue& value, TRe
         SetVisible(value.AsBoolean());
     else if (name == "Enabled")
         SetEnabled(value.AsBoolean());
+    else if (name == "PopupMenu")
+        reader.Fixup(value, [this](TComponent* c) {
+            auto* menu = dynamic_cast<TPopupMenu*>(c);
+            if (!menu) throw EReadError("Invalid property value");
+            SetPopupMenu(menu);
+        });
     else
         return TComponent::SetProperty(name, value, reader);
     return true;
@@ -163,7 +182,11 @@ bool TControl::SetProperty(const std::string& name, const TPropValue& value, TRe
 
 // ---- TWinControl ----
 
-TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
+TWinControl::TWinControl(TComponent* owner) : TControl(owner) { vcl::WatchFocus(); }
+
+void TWinControl::DoExit() {
+    if (OnExit) OnExit(this);
+}
 
 TWinControl::~TWinControl() {
     UnlinkView();
@@ -263,6 +286,8 @@ bool TWinControl::SetProperty(const std::string& name, const TPropValue& value, 
         SetTabOrder(value.AsInt());
     else if (name == "TabStop")
         SetTabStop(value.AsBoolean());
+    else if (name == "OnExit")
+        OnExit = reader.Event<TNotifyEvent>(value);
     else
         return TControl::SetProperty(name, value, reader);
     return true;

@@ -7,16 +7,17 @@
 #include <mutex>
 #include <vector>
 
+#include "rtl/Classes.h"
 #include "rtl/Component.h"
 
 class QWidget;
+class TPopupMenu;
 class TWinControl;
 
 VESKAL_EXCEPTION_CLASS(EInvalidOperation, Exception);
 
 using TKeyPressEvent = std::function<void(TObject* Sender, char& Key)>;
 
-enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 enum TBiDiMode { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };
 
 class TControl : public TComponent {
@@ -50,6 +51,11 @@ class TControl : public TComponent {
     TWinControl* Parent() const { return parent_; }
     void SetParent(TWinControl* parent);
 
+    // The menu a right-click on the control shows; nullptr for none. A menu
+    // that goes away first leaves nullptr behind. Main thread only.
+    TPopupMenu* PopupMenu() const { return popup_menu_; }
+    void SetPopupMenu(TPopupMenu* menu);
+
     // The Qt widget that renders the control (see vcl/QtBridge.h).
     QWidget* NativeWidget() const { return widget_; }
 
@@ -81,10 +87,12 @@ class TControl : public TComponent {
 
   private:
     friend class TWinControl;
+    friend class TPopupMenu;
     mutable std::mutex lock_;
     State state_;
     TWinControl* parent_ = nullptr;
     QWidget* widget_ = nullptr;
+    TPopupMenu* popup_menu_ = nullptr;
     std::atomic<bool> update_pending_{false};
 };
 
@@ -114,6 +122,12 @@ class TWinControl : public TControl {
     // The control after (or before) current in tab order, wrapping around.
     TWinControl* FindNextControl(TWinControl* current, bool forward, bool check_tab_stop) const;
     void SelectNext(TWinControl* current, bool forward, bool check_tab_stop);
+
+    // Fires when the focus leaves the control (or a control inside it) for
+    // another control of the same window: Tab, a click, SetFocus.
+    TNotifyEvent OnExit;
+    // Runs OnExit; the library calls it as the focus leaves.
+    virtual void DoExit();
 
     bool SetProperty(const std::string& name, const TPropValue& value, TReader& reader) override;
     void Loaded() override;

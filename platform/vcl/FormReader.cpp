@@ -4,8 +4,12 @@
 #include <mutex>
 #include <set>
 
+#include "db/ADODB.h"
+#include "vcl/Dialogs.h"
+#include "vcl/ExtCtrls.h"
 #include "vcl/FormParser.h"
 #include "vcl/Forms.h"
+#include "vcl/Menus.h"
 #include "vcl/StdCtrls.h"
 
 namespace {
@@ -20,6 +24,14 @@ std::map<std::string, TComponentFactory>& Registry() {
         {"TLabel", [](TComponent* o) -> TComponent* { return new TLabel(o); }},
         {"TEdit", [](TComponent* o) -> TComponent* { return new TEdit(o); }},
         {"TButton", [](TComponent* o) -> TComponent* { return new TButton(o); }},
+        {"TLabeledEdit", [](TComponent* o) -> TComponent* { return new TLabeledEdit(o); }},
+        {"TPopupMenu", [](TComponent* o) -> TComponent* { return new TPopupMenu(o); }},
+        {"TMenuItem", [](TComponent* o) -> TComponent* { return new TMenuItem(o); }},
+        {"TTimer", [](TComponent* o) -> TComponent* { return new TTimer(o); }},
+        {"TSaveDialog", [](TComponent* o) -> TComponent* { return new TSaveDialog(o); }},
+        {"TADOConnection", [](TComponent* o) -> TComponent* { return new TADOConnection(o); }},
+        {"TADOQuery", [](TComponent* o) -> TComponent* { return new TADOQuery(o); }},
+        {"TDataSource", [](TComponent* o) -> TComponent* { return new TDataSource(o); }},
     };
     return classes;
 }
@@ -129,9 +141,21 @@ class FormReader : public TReader {
                 }
                 control->SetParent(parent_control);
             }
+            if (auto* item = dynamic_cast<TMenuItem*>(component)) AddMenuItem(child, parent, item);
             const std::string child_path = path + "." + child.name;
             ApplyProperties(component, child, child_path);
             ReadChildren(component, child, child_path);
+        }
+    }
+
+    // A menu item nested in a menu or in another item, in description order.
+    void AddMenuItem(const vcl::FormNode& child, TComponent* parent, TMenuItem* item) {
+        if (auto* menu = dynamic_cast<TPopupMenu*>(parent)) {
+            menu->Items()->Add(item);
+        } else if (auto* above = dynamic_cast<TMenuItem*>(parent)) {
+            above->Add(item);
+        } else {
+            Fail(child.line, "Menu item " + child.name + " has no menu");
         }
     }
 

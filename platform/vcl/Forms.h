@@ -181,6 +181,13 @@ class TApplication : public TComponent {
     void SetMessageBoxHook(TMessageBoxHook hook);
     void MessageBox(TMsgDlgType type, const AnsiString& text);
 
+    // Every save dialog of the program. The hook, when set, answers the dialog
+    // instead of the user: it may change the dialog's FileName and returns
+    // what Execute returns.
+    using TSaveDialogHook = std::function<bool(TSaveDialog& dialog)>;
+    void SetSaveDialogHook(TSaveDialogHook hook);
+    TSaveDialogHook SaveDialogHook() const;
+
     // For tests that share the one application: forget the main form and the
     // end of the program.
     void ResetForTesting();
@@ -196,6 +203,7 @@ class TApplication : public TComponent {
     mutable std::mutex lock_;
     AnsiString title_;
     TMessageBoxHook message_box_hook_;
+    TSaveDialogHook save_dialog_hook_;
     TForm* main_form_ = nullptr;
     std::atomic<bool> terminated_{false};
     bool creation_failed_ = false;

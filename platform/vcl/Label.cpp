@@ -50,13 +50,29 @@ void TLabel::SetBiDiMode(TBiDiMode mode) {
     StateChanged();
 }
 
+void TLabel::SetLayout(TTextLayout layout) {
+    layout_ = layout;
+    StateChanged();
+}
+
+void TLabel::SetTransparent(bool transparent) {
+    transparent_ = transparent;
+    StateChanged();
+}
+
 void TLabel::ApplyState() {
     auto* view = static_cast<QLabel*>(NativeWidget());
     view->setText(DisplayText(Caption()));
     Qt::Alignment horizontal = alignment_ == taRightJustify ? Qt::AlignRight
                                : alignment_ == taCenter     ? Qt::AlignHCenter
                                                             : Qt::AlignLeft;
-    view->setAlignment(horizontal | Qt::AlignTop);
+    const TTextLayout layout = layout_;
+    Qt::Alignment vertical = layout == tlBottom   ? Qt::AlignBottom
+                             : layout == tlCenter ? Qt::AlignVCenter
+                                                  : Qt::AlignTop;
+    view->setAlignment(horizontal | vertical);
+    // The palette comes from the parent, so an opaque label shows its colour.
+    view->setAutoFillBackground(!transparent_);
     // Right-to-left reading takes effect only under a right-to-left locale.
     bool rtl = bidi_mode_ != bdLeftToRight && QLocale::system().textDirection() == Qt::RightToLeft;
     view->setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
@@ -79,6 +95,11 @@ bool TLabel::SetProperty(const std::string& name, const TPropValue& value, TRead
                                                {"taCenter", taCenter}}));
     } else if (name == "AutoSize") {
         SetAutoSize(value.AsBoolean());
+    } else if (name == "Layout") {
+        SetLayout(value.AsEnum<TTextLayout>(
+            {{"tlTop", tlTop}, {"tlCenter", tlCenter}, {"tlBottom", tlBottom}}));
+    } else if (name == "Transparent") {
+        SetTransparent(value.AsBoolean());
     } else if (name == "BiDiMode") {
         SetBiDiMode(
             value.AsEnum<TBiDiMode>({{"bdLeftToRight", bdLeftToRight},

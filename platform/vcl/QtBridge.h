@@ -40,6 +40,14 @@ inline TControl* ControlOf(QWidget* widget) {
 
 bool OnMainThread();
 
+// Makes the application's focus moves run OnExit of the controls the focus
+// leaves (see vcl/FocusExit.cpp); once per application object, main thread.
+void WatchFocus();
+
+// Shows control's PopupMenu at a screen position, with the control as its
+// PopupComponent; false when the control has none. For views' context-menu events.
+bool ShowPopupMenu(TControl* control, const QPoint& global_pos);
+
 // A colour of the class library; system colours come from the application palette.
 QColor ToQColor(TColor color);
 

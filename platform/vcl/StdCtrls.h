@@ -4,20 +4,36 @@
 #include "vcl/Controls.h"
 
 // A framed group with a caption that holds other controls; takes no focus.
+// A right-click anywhere inside it that no child answers shows its PopupMenu;
+// OnDblClick fires only for double-clicks on its own surface, not on a child.
 class TGroupBox : public TWinControl {
   public:
     explicit TGroupBox(TComponent* owner);
+
+    TNotifyEvent OnDblClick;
+    // Runs OnDblClick, as a double-click on the group's surface does.
+    virtual void DblClick();
+
     bool SetProperty(const std::string& name, const TPropValue& value, TReader& reader) override;
 
   protected:
     void ApplyState() override;
 };
 
+enum TTextLayout { tlTop, tlCenter, tlBottom };
+
 // A static text. With AutoSize it sizes itself to its caption; "&x" marks an
-// accelerator and shows as x ("&&" shows one "&").
+// accelerator and shows as x ("&&" shows one "&"). Layout places the text at
+// the top, middle or bottom; an opaque label (Transparent off) fills its
+// rectangle with its parent's colour.
 class TLabel : public TGraphicControl {
   public:
     explicit TLabel(TComponent* owner);
+
+    TTextLayout Layout() const { return layout_; }
+    void SetLayout(TTextLayout layout);
+    bool Transparent() const { return transparent_; }
+    void SetTransparent(bool transparent);
 
     TAlignment Alignment() const { return alignment_; }
     void SetAlignment(TAlignment alignment);
@@ -35,6 +51,8 @@ class TLabel : public TGraphicControl {
     std::atomic<TAlignment> alignment_{taLeftJustify};
     std::atomic<bool> auto_size_{true};
     std::atomic<TBiDiMode> bidi_mode_{bdLeftToRight};
+    std::atomic<TTextLayout> layout_{tlTop};
+    std::atomic<bool> transparent_{false};
 };
 
 // A single-line edit. The user's typing updates Text; OnKeyPress sees each

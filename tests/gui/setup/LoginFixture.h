@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "Unit1.h"
+#include "grid/DBGridEh.h"
+#include "Unit3.h"
 #include "main.h"
 #include "rtl/SysUtils.h"
 #include "vcl/QtBridge.h"
@@ -51,6 +54,7 @@ protected:
         setenv("PROGRAMFILES", "C:\\Program Files", 1);
         SetProgramFileNameForTesting(folder_ + "Veskal");
         SetCurrentDir(dir_);
+        RegisterGridClasses();
         Application->ResetForTesting();
         Application->SetMessageBoxHook(
             [this](TMsgDlgType type, const AnsiString& caption, const AnsiString& text) {
@@ -58,18 +62,31 @@ protected:
             });
     }
     void TearDown() override {
-        delete frmmain;
-        frmmain = nullptr;
+        DestroyWindows();
         Application->SetMessageBoxHook(nullptr);
-        Application->ResetForTesting();
         SetProgramFileNameForTesting("");
         unsetenv("VESKAL_REGISTRY");
         std::filesystem::remove_all(dir_);
     }
 
-    void CreateLoginWindow() { Application->CreateForm(frmmain); }
+    // The three windows, as start-up creates them.
+    void CreateLoginWindow() {
+        Application->CreateForm(frmmain);
+        Application->CreateForm(Form1);
+        Application->CreateForm(Form2);
+    }
+    void DestroyWindows() {
+        delete Form2;
+        Form2 = nullptr;
+        delete Form1;
+        Form1 = nullptr;
+        delete frmmain;
+        frmmain = nullptr;
+        Application->ResetForTesting();
+    }
 
-    // Types the fields as a user would leave them before logging in.
+    // Types the fields as a user would leave them before logging in. Tests
+    // that log in without a server use a loopback host and a closed port.
     void Fill(const AnsiString& host, const AnsiString& port, const AnsiString& sid,
               const AnsiString& user) {
         frmmain->ipadd->SetText(host);

@@ -13,6 +13,7 @@ using InterruptedLogin = LoginFixture;
 
 TEST_F(InterruptedLogin, HiveSurvivesAKillInTheMiddleOfALogIn) {
     CreateLoginWindow();
+    Fill("127.0.0.1", "1", "sid0", "user");  // nothing listens there: no server is reached
     for (int delay_ms : {5, 20, 60, 150}) {
         pid_t child = fork();
         ASSERT_GE(child, 0);
@@ -39,7 +40,7 @@ TEST_F(InterruptedLogin, HiveSurvivesAKillInTheMiddleOfALogIn) {
             const KeyValues values = ValuesOf(kDataSources + "sid" + IntToStr(s));
             if (values.count("DSN")) EXPECT_EQ(values.at("DSN").text, "sid" + IntToStr(s));
         }
-        Fill("h", "1", "sid3", "final");
+        Fill("127.0.0.1", "1", "sid3", "final");
         frmmain->btn1Click(frmmain->btn1);
         const KeyValues values = ValuesOf(kDataSources + "sid3");
         EXPECT_EQ(values.size(), 12u);

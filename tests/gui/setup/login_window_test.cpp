@@ -103,7 +103,7 @@ TEST_F(LoginWindow, FirstStartShowsDefaultsAndCreatesAnEmptyKey) {
     EXPECT_EQ(frmmain->upass->Text(), "");
     EXPECT_TRUE(KeyExists(kDataSources + "tx52744"));
     EXPECT_TRUE(ValuesOf(kDataSources + "tx52744").empty());
-    EXPECT_TRUE(boxes_.empty());
+    EXPECT_TRUE(boxes_.empty()) << (boxes_.empty() ? "" : cp936::ToUtf8(boxes_[0].text));
     EXPECT_EQ(GetCurrentDir() + "/", folder_);
 }
 
@@ -117,20 +117,19 @@ TEST_F(LoginWindow, WithoutTheRightToCreateTheKeyTheInitialTextsStay) {
     CreateLoginWindow();
     EXPECT_EQ(frmmain->ipsid->Text(), "tx52744");
     EXPECT_EQ(frmmain->uname->Text(), "system");
-    EXPECT_TRUE(boxes_.empty());
+    EXPECT_TRUE(boxes_.empty()) << (boxes_.empty() ? "" : cp936::ToUtf8(boxes_[0].text));
 }
 
 TEST_F(LoginWindow, StartAfterALogInShowsWhatItWrote) {
     CreateLoginWindow();
-    Fill("db-host", "1522", "Sales1", "scott");
+    Fill("127.0.0.1", "1", "Sales1", "scott");
     frmmain->btn1Click(frmmain->btn1);
-    delete frmmain;
-    Application->ResetForTesting();
+    DestroyWindows();
     SetCurrentDir(dir_);
 
     CreateLoginWindow();
-    EXPECT_EQ(frmmain->ipadd->Text(), "DB-HOST");
-    EXPECT_EQ(frmmain->ipport->Text(), "1522");
+    EXPECT_EQ(frmmain->ipadd->Text(), "127.0.0.1");
+    EXPECT_EQ(frmmain->ipport->Text(), "1");
     EXPECT_EQ(frmmain->ipsid->Text(), "Sales1");  // the key "SALES1" is the key "Sales1"
     EXPECT_EQ(frmmain->uname->Text(), "scott");
 }
@@ -175,8 +174,7 @@ TEST_F(LoginWindow, ValuesOfTheWrongTypeAreReportedWithoutAFullStop) {
     EXPECT_EQ(boxes_[0].text, "Invalid data type for 'DSN'");
     EXPECT_EQ(frmmain->ipsid->Text(), "tx52744");
     EXPECT_EQ(frmmain->uname->Text(), "system");
-    delete frmmain;
-    Application->ResetForTesting();
+    DestroyWindows();
     boxes_.clear();
 
     {
@@ -198,6 +196,7 @@ TEST_F(LoginWindow, EnterMovesOnAndASecondEnterOnTheButtonLogsIn) {
     ShowActive();
     EXPECT_EQ(Focused(), frmmain->ipadd);
     frmmain->ipadd->SetText("127.0.0.1");
+    frmmain->ipport->SetText("1");  // nothing listens there: the log-in fails quietly
     for (TControl* next : std::initializer_list<TControl*>{frmmain->ipport, frmmain->ipsid,
                                                            frmmain->uname, frmmain->upass, frmmain->btn1}) {
         Press(Qt::Key_Return);
@@ -206,7 +205,7 @@ TEST_F(LoginWindow, EnterMovesOnAndASecondEnterOnTheButtonLogsIn) {
     EXPECT_FALSE(LoggedIn());  // Enter in the password field only moves the focus
     Press(Qt::Key_Enter);
     EXPECT_TRUE(LoggedIn());
-    EXPECT_TRUE(boxes_.empty());
+    EXPECT_TRUE(boxes_.empty()) << (boxes_.empty() ? "" : cp936::ToUtf8(boxes_[0].text));
 }
 
 TEST_F(LoginWindow, EscapeDoesNothingAndTabCycles) {
@@ -241,8 +240,6 @@ TEST_F(LoginWindow, CancelCloseBoxAndAltF4EndTheProgramWritingNothing) {
         EXPECT_TRUE(Application->Terminated());
         EXPECT_FALSE(LoggedIn());
         EXPECT_EQ(ReadFile(hive_), hive);
-        delete frmmain;
-        frmmain = nullptr;
-        Application->ResetForTesting();
+        DestroyWindows();
     }
 }

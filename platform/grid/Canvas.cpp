@@ -1,0 +1,55 @@
+#include "grid/Canvas.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+#include <cstdlib>
+
+#include "vcl/QtBridge.h"
+
+namespace grid {
+
+QFont ToQFont(const TFont& font) {
+    QFont q;
+    // "MS Sans Serif" is not on Linux: fall back to a sans-serif with CJK glyphs.
+    q.setFamilies({vcl::ToQString(font.Name()), QStringLiteral("WenQuanYi Micro Hei"),
+                   QStringLiteral("Noto Sans CJK SC"), QStringLiteral("sans-serif")});
+    q.setPixelSize(std::max(1, std::abs(font.Height())));
+    q.setBold(font.Style().Contains(fsBold));
+    q.setItalic(font.Style().Contains(fsItalic));
+    q.setUnderline(font.Style().Contains(fsUnderline));
+    q.setStrikeOut(font.Style().Contains(fsStrikeOut));
+    return q;
+}
+
+}  // namespace grid
+
+namespace {
+
+QRect ToQRect(const TRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
+
+}  // namespace
+
+void TCanvas::FillRect(const TRect& rect) {
+    if (!painter_) return;
+    painter_->fillRect(ToQRect(rect), vcl::ToQColor(brush_.Color()));
+}
+
+void TCanvas::TextRect(const TRect& rect, int x, int y, const AnsiString& text) {
+    if (!painter_) return;
+    const QFont font = grid::ToQFont(font_);
+    painter_->save();
+    painter_->setClipRect(ToQRect(rect), Qt::IntersectClip);
+    painter_->setFont(font);
+    painter_->setPen(vcl::ToQColor(font_.Color()));
+    painter_->drawText(QPoint(x, y + QFontMetrics(font).ascent()), vcl::ToQString(text));
+    painter_->restore();
+}
+
+int TCanvas::TextWidth(const AnsiString& text) const {
+    return QFontMetrics(grid::ToQFont(font_)).horizontalAdvance(vcl::ToQString(text));
+}
+
+int TCanvas::TextHeight(const AnsiString& text) const {
+    return QFontMetrics(grid::ToQFont(font_)).height();
+}

@@ -1,0 +1,50 @@
+// The drawing surface a grid lends its drawing events: a font and a brush of the
+// class library, and the Qt painter of the paint that is under way.
+#pragma once
+
+#include "grid/GridTypes.h"
+#include "rtl/AnsiString.h"
+#include "vcl/Graphics.h"
+
+class QFont;
+class QPainter;
+class QPoint;
+
+class TBrush {
+  public:
+    TColor Color() const { return color_; }
+    void SetColor(TColor color) { color_ = color; }
+
+  private:
+    TColor color_ = clWindow;
+};
+
+class TCanvas {
+  public:
+    TFont& Font() { return font_; }
+    TBrush& Brush() { return brush_; }
+
+    // Drawing does nothing outside a paint.
+    bool Drawing() const { return painter_ != nullptr; }
+    void FillRect(const TRect& rect);
+    // Writes text with its top-left corner at (x, y), clipped to rect.
+    void TextRect(const TRect& rect, int x, int y, const AnsiString& text);
+    int TextWidth(const AnsiString& text) const;
+    int TextHeight(const AnsiString& text) const;
+
+    // The grid hands its painter over for the duration of a paint.
+    void BeginPaint(QPainter* painter) { painter_ = painter; }
+    void EndPaint() { painter_ = nullptr; }
+
+  private:
+    TFont font_;
+    TBrush brush_;
+    QPainter* painter_ = nullptr;
+};
+
+namespace grid {
+
+// The Qt font of a class-library font, with the same fallbacks as the forms.
+QFont ToQFont(const TFont& font);
+
+}  // namespace grid

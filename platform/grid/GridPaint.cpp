@@ -1,0 +1,144 @@
+// Drawing: the grid's own painting of a data cell, the column-drawing event
+// with the drawn row as the active record, and the default data-cell drawing.
+#include <QLineEdit>
+#include <QPainter>
+#include <QPolygon>
+#include <mutex>
+
+#include "grid/GridView.h"
+#include "vcl/Dispatch.h"
+
+namespace {
+
+TRect ToTRect(const QRect& r) {
+    return TRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+// Texts longer than any cell can show are cut before they are measured.
+constexpr std::size_t kMaxDrawnBytes = 1024;
+
+}  // namespace
+
+void TDBGridEh::PaintDataCell(QPainter* painter, const QRect& rect, int row, int col,
+                              bool focused) {
+    TDataSet* dataset = DataSet();
+    const TRect cell = ToTRect(rect);
+    canvas_.BeginPaint(painter);
+    struct EndPaint {
+        TCanvas& canvas;
+        ~EndPaint() { canvas.EndPaint(); }
+    } end_paint{canvas_};
+    if (!dataset) return;
+    std::lock_guard lock(dataset->Lock());
+    if (row >= dataset->DisplayRowCount() || col >= dataset->FieldCount() ||
+        col >= columns_.Count()) {
+        canvas_.Brush().SetColor(color_);
+        canvas_.FillRect(cell);
+        return;
+    }
+    const bool current = row == dataset->CurrentRow() && col == selected_col_;
+    TGridDrawState state;
+    if (current && (focused || options_.Contains(dgAlwaysShowSelection))) state << gdSelected;
+    if (current && focused) state << gdFocused;
+    const bool highlight = state.Contains(gdSelected);
+    TColumnEh* column = columns_[col];
+
+    auto prepare = [&] {
+        canvas_.Brush().SetColor(highlight ? clHighlight : color_);
+        canvas_.Font() = column->Font();
+        canvas_.Font().OnChange = nullptr;  // a handler's colour must not repaint
+        if (highlight) canvas_.Font().SetColor(clHighlightText);
+    };
+    TDataSet::ActiveRecordScope scope(*dataset, row);
+    prepare();
+    DefaultDrawColumnCell(cell, col, column, state);
+    if (OnDrawColumnCell) {
+        prepare();
+        vcl::Dispatch([&] { OnDrawColumnCell(this, cell, col, column, state); });
+    }
+}
+
+void TDBGridEh::DefaultDrawColumnCell(const TRect& Rect, int DataCol, TColumnEh* Column,
+                                      TGridDrawState State) {
+    DefaultDrawDataCell(Rect, Column ? Column->Field() : nullptr, State);
+}
+
+void TDBGridEh::DefaultDrawDataCell(const TRect& Rect, TField* Field, TGridDrawState State) {
+    canvas_.FillRect(Rect);
+    if (!Field || !canvas_.Drawing()) return;
+    AnsiString text = Field->DisplayText();
+    const TAlignment alignment = Field->Alignment();
+    int x = Rect.Left + 2;
+    if (alignment == taLeftJustify) {
+        if (text.size() > kMaxDrawnBytes) text.resize(kMaxDrawnBytes);
+    } else {
+        const int width = canvas_.TextWidth(text);
+        x = alignment == taRightJustify ? Rect.Right - 3 - width
+                                        : Rect.Left + (Rect.Width() - width) / 2;
+    }
+    canvas_.TextRect(Rect, x, Rect.Top + 2, text);
+}
+
+namespace grid {
+
+void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                         const QModelIndex& index) const {
+    auto* view = static_cast<const GridView*>(option.widget);
+    // The canvas works in the grid's coordinates, as the drawing events expect.
+    const QPoint offset = view->ViewportOffset();
+    painter->save();
+    painter->translate(-offset);
+    grid_->PaintDataCell(painter, option.rect.translated(offset), index.row(), index.column(),
+                         view->hasFocus());
+    painter->restore();
+}
+
+QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index) const {
+    auto* editor = new QLineEdit(parent);
+    editor->setFrame(false);
+    return editor;
+}
+
+GridHeader::GridHeader(Qt::Orientation orientation, TDBGridEh* grid)
+    : QHeaderView(orientation), grid_(grid) {
+    setSectionsClickable(false);
+    setHighlightSections(false);
+}
+
+QSize GridHeader::sizeHint() const {
+    QSize size = QHeaderView::sizeHint();
+    if (orientation() == Qt::Vertical) {
+        size.setWidth(thickness_);
+    } else {
+        size.setHeight(thickness_);
+    }
+    return size;
+}
+
+void GridHeader::paintSection(QPainter* painter, const QRect& rect, int logical) const {
+    QHeaderView::paintSection(painter, rect, logical);
+    if (orientation() != Qt::Vertical) return;
+    TDataSet* dataset = grid_->DataSet();
+    if (!dataset) return;
+    TDataSetState state;
+    {
+        std::lock_guard lock(dataset->Lock());
+        if (logical != dataset->CurrentRow()) return;
+        state = dataset->State();
+    }
+    painter->save();
+    painter->setPen(Qt::black);
+    painter->setBrush(Qt::black);
+    const QPoint c = rect.center();
+    if (state == dsInsert) {
+        painter->drawText(rect, Qt::AlignCenter, QStringLiteral("*"));
+    } else if (state == dsEdit) {
+        painter->drawText(rect, Qt::AlignCenter, QStringLiteral("I"));
+    } else {
+        painter->drawPolygon(QPolygon({c + QPoint(-2, -4), c + QPoint(2, 0), c + QPoint(-2, 4)}));
+    }
+    painter->restore();
+}
+
+}  // namespace grid

@@ -1,0 +1,128 @@
+// The Qt side of TDBGridEh: a table view over a model that reads the dataset
+// only for the cells on screen, an indicator column, and the delegate that
+// paints each cell through the grid. Internal to the grid library.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QHeaderView>
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+#include "grid/DBGridEh.h"
+#include "vcl/QtBridge.h"
+
+class QDialog;
+
+namespace grid {
+
+// Row and column counts as last synchronised, so Qt sees them change only
+// through its own signals; cells are read from the dataset when painted.
+class GridModel : public QAbstractTableModel {
+  public:
+    explicit GridModel(TDBGridEh* grid) : grid_(grid) {}
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    bool submit() override;
+
+    // Adopts new counts; a new column layout resets the model.
+    void Update(int rows, int columns, bool layout_changed);
+
+  private:
+    TDBGridEh* grid_;
+    int rows_ = 0;
+    int columns_ = 0;
+};
+
+// The indicator column (vertical) and the title row (horizontal).
+class GridHeader : public QHeaderView {
+  public:
+    GridHeader(Qt::Orientation orientation, TDBGridEh* grid);
+    QSize sizeHint() const override;
+    void SetThickness(int pixels) { thickness_ = pixels; }
+
+  protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logical) const override;
+
+  private:
+    TDBGridEh* grid_;
+    int thickness_ = 11;
+};
+
+class GridDelegate : public QStyledItemDelegate {
+  public:
+    explicit GridDelegate(TDBGridEh* grid) : grid_(grid) {}
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+
+  private:
+    TDBGridEh* grid_;
+};
+
+class GridView : public QTableView, public vcl::ViewLink {
+  public:
+    explicit GridView(TDBGridEh* grid);
+    ~GridView() override;
+
+    TDBGridEh* Grid() const { return static_cast<TDBGridEh*>(control); }
+    GridModel* Model() const { return model_; }
+    // Shows the dataset's current row and the grid's current column.
+    void ShowCurrent(int row, int col);
+    // The viewport's top-left corner in the grid's own coordinates.
+    QPoint ViewportOffset() const;
+    int RowHeight() const;
+    void ApplyMetrics(const QFont& font, const QFont& title_font);
+    // Writes an open cell editor's text into the row and closes the editor.
+    void CommitEditing();
+    // Drops an open cell editor without writing its text.
+    void CancelEditing();
+    void OpenFindDialog();
+    QDialog* FindDialog() const { return find_dialog_; }
+
+  protected:
+    bool event(QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    bool focusNextPrevChild(bool next) override;
+    void keyboardSearch(const QString&) override {}
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+
+  private:
+    // The data cell under a viewport point: row and column, or false.
+    bool DataCellAt(const QPoint& pos, int& row, int& col) const;
+
+    GridModel* model_;
+    GridDelegate* delegate_;
+    QDialog* find_dialog_ = nullptr;
+    bool left_pressed_on_cell_ = false;
+};
+
+// Receives the dataset's changes on whatever thread makes them.
+class GridLink : public TDataLink {
+  public:
+    explicit GridLink(TDBGridEh* grid) : grid_(grid) {}
+    void DataSetChanged() override { grid_->DataSetChanged(); }
+
+  private:
+    TDBGridEh* grid_;
+};
+
+// Windows virtual-key code and shift state of a Qt key event (0 when unknown).
+Word VirtualKeyOf(const QKeyEvent* e);
+TShiftState ShiftStateOf(Qt::KeyboardModifiers modifiers);
+
+}  // namespace grid

@@ -1,0 +1,81 @@
+// A worker thread opens and reopens the grid's query while the grid paints: the
+// grid catches up on the main thread and the worker never waits for it.
+#include <QStyleFactory>
+#include <QThread>
+#include <atomic>
+#include <thread>
+
+#include "GridFixture.h"
+#include "win/ComObj.h"
+
+// Qt is not built for ThreadSanitizer: the hand-over of a queued call (posted
+// under Qt's own mutex, read by the receiving thread) looks like a race to it.
+extern "C" const char* __tsan_default_suppressions() {
+    return "race:QMetaObject::invokeMethodImpl\n";
+}
+
+namespace {
+
+using GridThread = GridTest;
+
+TEST_F(GridThread, QueryOpenedOnAWorkerShowsWithoutTheWorkerTouchingWidgets) {
+    // A style that draws without Qt's worker pool, so only our threads run.
+    QApplication::setStyle(QStyleFactory::create("Windows"));
+    MakeRows(50);
+    Exec("create table w (a varchar(10), b integer, c integer)");
+    Exec("insert into w values ('x', 1, 2)");
+    ShowForm();
+    TDBGridEh* g = form->dbgrdh1;
+    std::atomic<int> off_main_draws{0};
+    QThread* main_thread = QThread::currentThread();
+    form->on_draw = [&](TDBGridEh* grid, const TRect& rect, TColumnEh* column,
+                        TGridDrawState state) {
+        if (QThread::currentThread() != main_thread) ++off_main_draws;
+        grid->DefaultDrawDataCell(rect, column->Field(), state);
+    };
+
+    TADOQuery* query = form->qry1;
+    query->SetSQL("select name, n from t order by id");
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        CoInitialize();
+        for (int round = 0; round < 20; ++round) {
+            query->SetSQL(round % 2 ? "select * from w" : "select name, n from t order by id");
+            query->Open();
+            query->SetRecNo(round % 2 ? 1 : 40);
+        }
+        CoUninitialize();
+        done = true;
+    });
+    // The main thread keeps painting while the worker works.
+    // Painted straight into an image of the raster engine's own format: image
+    // conversions would run on Qt's worker pool, which ThreadSanitizer cannot see into.
+    QImage image(View(g)->size(), QImage::Format_ARGB32_Premultiplied);
+    while (!done) {
+        View(g)->render(&image);
+        QApplication::processEvents();
+    }
+    worker.join();
+    QApplication::processEvents();
+
+    EXPECT_EQ(off_main_draws, 0);
+    ASSERT_EQ(g->Columns().Count(), 3);  // the last round opened w
+    EXPECT_EQ(g->Columns()[2]->TitleCaption(), "c");
+    EXPECT_EQ(View(g)->model()->rowCount(), 1);
+
+    std::thread reopen([&] {
+        CoInitialize();
+        query->SetSQL("select name, n from t order by id");
+        query->Open();
+        query->SetRecNo(45);
+        CoUninitialize();
+    });
+    reopen.join();
+    QApplication::processEvents();
+    EXPECT_EQ(View(g)->model()->rowCount(), 50);
+    EXPECT_EQ(View(g)->currentIndex().row(), 44);
+    EXPECT_EQ(g->Columns().Count(), 2);
+    View(g)->render(&image);
+}
+
+}  // namespace
