@@ -59,7 +59,10 @@ void TField::Clear() {
 // ---- TDataSet: opening and closing
 
 TDataSet::TDataSet(TComponent* owner) : TComponent(owner) {}
-TDataSet::~TDataSet() = default;
+TDataSet::~TDataSet() {
+    std::lock_guard lock(mutex_);
+    for (TDataLink* link : std::vector<TDataLink*>(links_)) link->DataSetDestroyed();
+}
 
 void TDataSet::Fail(const AnsiString& text) const {
     throw EDatabaseError(Name().empty() ? text : Name() + ": " + text);

@@ -49,6 +49,8 @@ class TDataLink {
 public:
     virtual ~TDataLink() = default;
     virtual void DataSetChanged() = 0;
+    // The dataset is being destroyed: forget it, do not unlink.
+    virtual void DataSetDestroyed() {}
 };
 
 class TDataSet : public TComponent {

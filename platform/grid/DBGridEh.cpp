@@ -36,6 +36,11 @@ TDBGridEh::~TDBGridEh() {
     UnlinkView();
 }
 
+void TDBGridEh::Notification(TComponent* component, TOperation operation) {
+    TWinControl::Notification(component, operation);
+    if (operation == opRemove && component == data_source_) data_source_ = nullptr;
+}
+
 TDataSet* TDBGridEh::DataSet() const { return data_source_ ? data_source_->DataSet() : nullptr; }
 
 void TDBGridEh::SetDataSource(TDataSource* source) {

@@ -104,6 +104,7 @@ class TDBGridEh : public TWinControl {
 
     bool SetProperty(const std::string& name, const TPropValue& value, TReader& reader) override;
     void Loaded() override;
+    void Notification(TComponent* component, TOperation operation) override;
 
   protected:
     void ApplyState() override;
@@ -119,6 +120,7 @@ class TDBGridEh : public TWinControl {
     void RebuildColumns(const std::vector<AnsiString>& names);
     // The dataset changed on some thread; the widget catches up on the main thread.
     void DataSetChanged();
+    void DataSetDestroyed() { linked_ = nullptr; }
     void ApplyOptions();
 
     // Input, main thread (called by the view through vcl::Dispatch).

@@ -116,6 +116,7 @@ class GridLink : public TDataLink {
   public:
     explicit GridLink(TDBGridEh* grid) : grid_(grid) {}
     void DataSetChanged() override { grid_->DataSetChanged(); }
+    void DataSetDestroyed() override { grid_->DataSetDestroyed(); }
 
   private:
     TDBGridEh* grid_;

@@ -15,8 +15,11 @@ TComponent::~TComponent() {
     if (owner_) {
         auto& list = owner_->components_;
         list.erase(std::remove(list.begin(), list.end(), this), list.end());
+        for (TComponent* sibling : std::vector<TComponent*>(list)) sibling->Notification(this, opRemove);
     }
 }
+
+void TComponent::Notification(TComponent*, TOperation) {}
 
 void TComponent::DestroyComponents() {
     while (!components_.empty()) {

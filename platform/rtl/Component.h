@@ -21,6 +21,8 @@ class TObject {
 
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 
+enum TOperation { opInsert, opRemove };
+
 class TComponent : public TObject {
   public:
     explicit TComponent(TComponent* owner);
@@ -47,6 +49,9 @@ class TComponent : public TObject {
     virtual bool SetProperty(const std::string& name, const TPropValue& value, TReader& reader);
     // Called once the whole description has been read.
     virtual void Loaded();
+    // A component of the same owner is going away (opRemove): drop references
+    // to it. It is already destroyed but for its TComponent part.
+    virtual void Notification(TComponent* component, TOperation operation);
 
   private:
     friend class TReader;

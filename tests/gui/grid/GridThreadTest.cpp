@@ -1,6 +1,5 @@
 // A worker thread opens and reopens the grid's query while the grid paints: the
 // grid catches up on the main thread and the worker never waits for it.
-#include <QStyleFactory>
 #include <QThread>
 #include <atomic>
 #include <thread>
@@ -8,19 +7,11 @@
 #include "GridFixture.h"
 #include "win/ComObj.h"
 
-// Qt is not built for ThreadSanitizer: the hand-over of a queued call (posted
-// under Qt's own mutex, read by the receiving thread) looks like a race to it.
-extern "C" const char* __tsan_default_suppressions() {
-    return "race:QMetaObject::invokeMethodImpl\n";
-}
-
 namespace {
 
 using GridThread = GridTest;
 
 TEST_F(GridThread, QueryOpenedOnAWorkerShowsWithoutTheWorkerTouchingWidgets) {
-    // A style that draws without Qt's worker pool, so only our threads run.
-    QApplication::setStyle(QStyleFactory::create("Windows"));
     MakeRows(50);
     Exec("create table w (a varchar(10), b integer, c integer)");
     Exec("insert into w values ('x', 1, 2)");
