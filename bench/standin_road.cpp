@@ -16,7 +16,7 @@ std::string Variable(const char* name) {
 }
 
 [[noreturn]] void Die(const std::string& text) {
-    std::fprintf(stderr, "fetch_bench: %s\n", text.c_str());
+    std::fprintf(stderr, "bench: %s\n", text.c_str());
     std::exit(1);
 }
 
@@ -35,7 +35,7 @@ StandInRoad StandInRoad::FromEnvironment() {
 }
 
 void StandInRoad::Install() {
-    char pattern[] = "/tmp/veskal-fetch-bench-XXXXXX";
+    char pattern[] = "/tmp/veskal-bench-XXXXXX";
     if (!mkdtemp(pattern)) Die("cannot make a temporary folder");
     dir = pattern;
     setenv("VESKAL_REGISTRY", (dir + "/hive.db").c_str(), 1);

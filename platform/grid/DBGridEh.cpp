@@ -17,15 +17,34 @@ TField* TColumnEh::Field() const {
     return index_ < dataset->FieldCount() ? dataset->Fields(index_) : nullptr;
 }
 
-TDBGridEh::TDBGridEh(TComponent* owner) : TWinControl(owner) {
-    view_ = new grid::GridView(this);
-    model_ = view_->Model();
-    AttachWidget(view_);
+TDBGridEh::TDBGridEh(TComponent* owner)
+    : TWinControl(owner), sync_context_(std::make_unique<QObject>()) {
     SetTabStop(true);
     SetBounds(0, 0, 320, 120);
     font_.OnChange = [this] { StateChanged(); };
     title_font_.OnChange = [this] { StateChanged(); };
+}
+
+QWidget* TDBGridEh::CreateView() {
+    view_ = new grid::GridView(this);
+    model_ = view_->Model();
+    return view_;
+}
+
+void TDBGridEh::ViewCreated() {
+    // The view starts from what the grid holds: options, frame, rows, columns.
     ApplyOptions();
+    SetFlat(flat_);
+    TDataSet* dataset = DataSet();
+    int rows = 0;
+    int current = -1;
+    if (dataset && dataset == linked_) {
+        std::lock_guard lock(dataset->Lock());
+        rows = dataset->DisplayRowCount();
+        current = dataset->CurrentRow();
+    }
+    model_->Update(rows, columns_.Count(), true);
+    view_->ShowCurrent(current, selected_col_);
 }
 
 TDBGridEh::~TDBGridEh() {
@@ -51,7 +70,7 @@ void TDBGridEh::SetDataSource(TDataSource* source) {
 void TDBGridEh::SetReadOnly(bool value) {
     if (read_only_ == value) return;
     read_only_ = value;
-    if (read_only_) view_->CancelEditing();
+    if (read_only_ && view_) view_->CancelEditing();
     ApplyOptions();
 }
 
@@ -67,17 +86,18 @@ void TDBGridEh::SetOptionsEh(TDBGridEhOptions options) {
 
 void TDBGridEh::SetFlat(bool value) {
     flat_ = value;
-    view_->setFrameShape(flat_ ? QFrame::Box : QFrame::StyledPanel);
+    if (view_) view_->setFrameShape(flat_ ? QFrame::Box : QFrame::StyledPanel);
 }
 
 void TDBGridEh::SetColor(TColor color) {
     color_ = color;
-    view_->viewport()->update();
+    if (view_) view_->viewport()->update();
 }
 
 void TDBGridEh::SetSelectedIndex(int column) {
     if (column < 0 || column >= columns_.Count()) return;
     selected_col_ = column;
+    if (!view_) return;
     TDataSet* dataset = DataSet();
     view_->ShowCurrent(dataset ? dataset->CurrentRow() : -1, selected_col_);
 }
@@ -88,6 +108,7 @@ bool TDBGridEh::Writable() const {
 }
 
 void TDBGridEh::ApplyOptions() {
+    if (!view_) return;
     view_->horizontalHeader()->setVisible(options_.Contains(dgTitles));
     view_->verticalHeader()->setVisible(options_.Contains(dgIndicator));
     view_->setShowGrid(options_.Contains(dgColLines) || options_.Contains(dgRowLines));
@@ -120,7 +141,7 @@ void TDBGridEh::DataSetChanged() {
     // the main thread to catch up, never wait for it.
     if (sync_pending_.exchange(true)) return;
     QMetaObject::invokeMethod(
-        view_,
+        sync_context_.get(),
         [this] {
             sync_pending_ = false;
             SyncWithDataSet();
@@ -157,9 +178,10 @@ void TDBGridEh::SyncWithDataSet() {
         for (const AnsiString& s : signature) names.push_back(s.substr(0, s.find('\0')));
         RebuildColumns(names);
     }
+    if (selected_col_ >= columns_.Count()) selected_col_ = std::max(0, columns_.Count() - 1);
+    if (!view_) return;  // the view reads all of it when it is made
     model_->Update(rows, columns_.Count(), layout_changed);
     if (layout_changed) view_->ApplyMetrics(grid::ToQFont(font_), grid::ToQFont(title_font_));
-    if (selected_col_ >= columns_.Count()) selected_col_ = std::max(0, columns_.Count() - 1);
     view_->ShowCurrent(current, selected_col_);
 }
 
@@ -168,7 +190,9 @@ void TDBGridEh::RebuildColumns(const std::vector<AnsiString>& names) {
     for (int i = 0; i < static_cast<int>(names.size()); ++i) {
         auto column = std::make_unique<TColumnEh>(this, i, names[i]);
         column->Font() = font_;
-        column->Font().OnChange = [this] { view_->viewport()->update(); };
+        column->Font().OnChange = [this] {
+            if (view_) view_->viewport()->update();
+        };
         columns_.items_.push_back(std::move(column));
     }
     selected_col_ = 0;

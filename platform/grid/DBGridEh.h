@@ -14,6 +14,7 @@
 #include "vcl/Controls.h"
 
 class TDBGridEh;
+class QObject;
 class QPainter;
 class QRect;
 
@@ -107,6 +108,8 @@ class TDBGridEh : public TWinControl {
     void Notification(TComponent* component, TOperation operation) override;
 
   protected:
+    QWidget* CreateView() override;
+    void ViewCreated() override;
     void ApplyState() override;
 
   private:
@@ -160,6 +163,9 @@ class TDBGridEh : public TWinControl {
     grid::GridView* view_ = nullptr;
     grid::GridModel* model_ = nullptr;
     std::atomic<bool> sync_pending_{false};
+    // Where a dataset change made on another thread is handed to the main one;
+    // lives as long as the grid, so late calls die with it.
+    std::unique_ptr<QObject> sync_context_;
 };
 
 // Makes the grid known to the form reader.

@@ -77,10 +77,11 @@ class ButtonView : public QPushButton, public vcl::ViewLink {
 }  // namespace
 
 TButton::TButton(TComponent* owner) : TWinControl(owner) {
-    AttachWidget(new ButtonView);
     SetTabStop(true);
     SetBounds(0, 0, 75, 25);
 }
+
+QWidget* TButton::CreateView() { return new ButtonView; }
 
 void TButton::Click() {
     if (OnClick) OnClick(this);

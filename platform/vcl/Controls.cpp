@@ -13,17 +13,39 @@ TControl::~TControl() {
     SetPopupMenu(nullptr);
     UnlinkView();
     SetParent(nullptr);
-    delete widget_;
+    delete widget_.load();
 }
 
 void TControl::UnlinkView() {
-    if (auto* link = dynamic_cast<vcl::ViewLink*>(widget_)) link->control = nullptr;
+    if (auto* link = dynamic_cast<vcl::ViewLink*>(widget_.load())) link->control = nullptr;
 }
 
-void TControl::AttachWidget(QWidget* widget) {
-    widget_ = widget;
-    if (auto* link = dynamic_cast<vcl::ViewLink*>(widget_)) link->control = this;
-    widget_->hide();
+QWidget* TControl::NativeWidget() const {
+    if (!view_made_) {
+        // A window's widgets come into being together, so that a widget always
+        // sits in its parent's and holds its children's.
+        TControl* root = const_cast<TControl*>(this);
+        while (root->parent_) root = root->parent_;
+        root->MakeViews();
+    }
+    return widget_;
+}
+
+void TControl::MakeViews() {
+    if (!view_made_) {
+        view_made_ = true;
+        if (QWidget* widget = CreateView()) {
+            if (auto* link = dynamic_cast<vcl::ViewLink*>(widget)) link->control = this;
+            widget->hide();
+            if (parent_ && parent_->widget_) widget->setParent(parent_->widget_);
+            widget_ = widget;
+            ViewCreated();
+            ApplyState();
+        }
+    }
+    if (auto* win = dynamic_cast<TWinControl*>(this)) {
+        for (std::size_t i = 0; i < win->controls_.size(); ++i) win->controls_[i]->MakeViews();
+    }
 }
 
 TControl::State TControl::Snapshot() const {
@@ -108,8 +130,13 @@ void TControl::SetParent(TWinControl* parent) {
     if (parent_) parent_->RemoveControl(this);
     parent_ = parent;
     if (parent_) parent_->InsertControl(this);
-    if (widget_) {
-        widget_->setParent(parent_ ? parent_->widget_ : nullptr);
+    if (parent_ && parent_->view_made_ != view_made_) {
+        // Joining a window whose widgets exist, or bringing widgets to a window
+        // that has none yet: either way the whole window gets them.
+        (view_made_ ? static_cast<TControl*>(parent_) : this)->NativeWidget();
+    }
+    if (QWidget* widget = widget_) {
+        widget->setParent(parent_ ? parent_->widget_.load() : nullptr);
         ApplyState();
     }
     if (parent_) parent_->ChildBoundsChanged();
@@ -135,7 +162,7 @@ void TControl::StateChanged() {
     // Coalesce: one queued render picks up every change made before it runs.
     if (update_pending_.exchange(true)) return;
     QMetaObject::invokeMethod(
-        widget_,
+        widget_.load(),
         [this] {
             update_pending_ = false;
             ApplyState();
@@ -145,10 +172,11 @@ void TControl::StateChanged() {
 
 void TControl::ApplyState() {
     State s = Snapshot();
-    widget_->setGeometry(s.left, s.top, s.width, s.height);
-    widget_->setEnabled(s.enabled);
+    QWidget* widget = widget_;
+    widget->setGeometry(s.left, s.top, s.width, s.height);
+    widget->setEnabled(s.enabled);
     // A control without a parent has nowhere to show; forms handle their own.
-    if (parent_) widget_->setVisible(s.visible);
+    if (parent_) widget->setVisible(s.visible);
 }
 
 void TControl::Loaded() {
@@ -239,15 +267,19 @@ bool TWinControl::CanFocus() const {
     for (const TControl* c = this; c; c = c->Parent()) {
         if (!c->Visible() || !c->Enabled()) return false;
     }
-    return widget_ && widget_->window()->isVisible();
+    QWidget* widget = widget_;
+    return widget && widget->window()->isVisible();
 }
 
 void TWinControl::SetFocus() {
     if (!CanFocus()) throw EInvalidOperation("Cannot focus a disabled or invisible window");
-    widget_->setFocus(Qt::OtherFocusReason);
+    widget_.load()->setFocus(Qt::OtherFocusReason);
 }
 
-bool TWinControl::Focused() const { return widget_ && widget_->hasFocus(); }
+bool TWinControl::Focused() const {
+    QWidget* widget = widget_;
+    return widget && widget->hasFocus();
+}
 
 void TWinControl::GetTabOrderList(std::vector<TWinControl*>& list) const {
     for (TWinControl* child : tab_list_) {
@@ -270,7 +302,8 @@ TWinControl* TWinControl::FindNextControl(TWinControl* current, bool forward,
         TWinControl* c = list[i];
         if (c == current) break;
         // Only controls that take focus themselves count (a group box does not).
-        bool takes_focus = c->widget_ && c->widget_->focusPolicy() != Qt::NoFocus;
+        QWidget* widget = c->widget_;
+        bool takes_focus = widget && widget->focusPolicy() != Qt::NoFocus;
         if ((!check_tab_stop || c->TabStop()) && takes_focus && c->CanFocus()) return c;
     }
     return nullptr;
@@ -278,7 +311,7 @@ TWinControl* TWinControl::FindNextControl(TWinControl* current, bool forward,
 
 void TWinControl::SelectNext(TWinControl* current, bool forward, bool check_tab_stop) {
     TWinControl* next = FindNextControl(current, forward, check_tab_stop);
-    if (next) next->widget_->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    if (next) next->widget_.load()->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
 }
 
 bool TWinControl::SetProperty(const std::string& name, const TPropValue& value, TReader& reader) {

@@ -56,16 +56,24 @@ class TControl : public TComponent {
     TPopupMenu* PopupMenu() const { return popup_menu_; }
     void SetPopupMenu(TPopupMenu* menu);
 
-    // The Qt widget that renders the control (see vcl/QtBridge.h).
-    QWidget* NativeWidget() const { return widget_; }
+    // The Qt widget that renders the control (see vcl/QtBridge.h), nullptr for a
+    // control without one. The widgets of a window are made on first need, all
+    // at once: asking for one makes those of its whole window. Main thread only.
+    QWidget* NativeWidget() const;
+    // The widget when it has been made already; never makes it.
+    QWidget* ExistingWidget() const { return widget_.load(); }
 
     bool SetProperty(const std::string& name, const TPropValue& value, TReader& reader) override;
     void Loaded() override;
 
   protected:
-    // Each control class makes its widget in its constructor (main thread).
-    void AttachWidget(QWidget* widget);
-    // Renders the state on the widget; runs on the main thread only.
+    // Makes the control's widget, unparented; called once, on first need, on
+    // the main thread. nullptr: the control has no widget.
+    virtual QWidget* CreateView() { return nullptr; }
+    // The widget was just made and placed in its parent's; ApplyState follows.
+    virtual void ViewCreated() {}
+    // Renders the state on the widget; runs on the main thread only, and only
+    // once the widget exists.
     virtual void ApplyState();
     // Asks for ApplyState: at once on the main thread, else by a queued call.
     void StateChanged();
@@ -88,10 +96,14 @@ class TControl : public TComponent {
   private:
     friend class TWinControl;
     friend class TPopupMenu;
+    // Makes the widgets of this control and of everything inside it.
+    void MakeViews();
     mutable std::mutex lock_;
     State state_;
     TWinControl* parent_ = nullptr;
-    QWidget* widget_ = nullptr;
+    // Written once on the main thread; read by StateChanged on any thread.
+    std::atomic<QWidget*> widget_{nullptr};
+    bool view_made_ = false;
     TPopupMenu* popup_menu_ = nullptr;
     std::atomic<bool> update_pending_{false};
 };

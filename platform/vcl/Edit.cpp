@@ -146,10 +146,11 @@ class EditView : public QLineEdit, public vcl::ViewLink {
 };
 
 TEdit::TEdit(TComponent* owner) : TWinControl(owner) {
-    AttachWidget(new EditView);
     SetTabStop(true);
     SetBounds(0, 0, 121, 21);
 }
+
+QWidget* TEdit::CreateView() { return new EditView; }
 
 void TEdit::SetPasswordChar(char c) {
     password_char_ = c;

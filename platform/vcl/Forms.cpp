@@ -111,13 +111,17 @@ class FormView : public QWidget, public vcl::ViewLink {
 };
 
 TCustomForm::TCustomForm(TComponent* owner) : TWinControl(owner) {
-    AttachWidget(new FormView);
     SetVisible(false);
     SetBounds(0, 0, 320, 240);
     font_.OnChange = [this] { ApplyFont(); };
+}
+
+QWidget* TCustomForm::CreateView() { return new FormView; }
+
+void TCustomForm::ViewCreated() {
     ApplyFrame();
     ApplyFont();
-    SetColor(clBtnFace);
+    ApplyColor();
 }
 
 TCustomForm::~TCustomForm() {
@@ -200,24 +204,30 @@ void TCustomForm::SetAutoSize(bool auto_size) {
 
 void TCustomForm::SetColor(TColor color) {
     color_ = color;
-    QWidget* view = NativeWidget();
+    ApplyColor();
+}
+
+void TCustomForm::ApplyColor() {
+    QWidget* view = ExistingWidget();
+    if (!view) return;
     QPalette palette = view->palette();
-    palette.setColor(QPalette::Window, vcl::ToQColor(color));
+    palette.setColor(QPalette::Window, vcl::ToQColor(color_));
     view->setPalette(palette);
     view->setAutoFillBackground(true);
 }
 
 void TCustomForm::ApplyFont() {
+    QWidget* view = ExistingWidget();
+    if (!view) return;
     QFont font;
     // "MS Sans Serif" is not on Linux: fall back to a sans-serif with CJK glyphs.
-    font.setFamilies({vcl::ToQString(font_.Name()), QStringLiteral("WenQuanYi Micro Hei"),
+    font.setFamilies({QStringLiteral("WenQuanYi Micro Hei"),
                       QStringLiteral("Noto Sans CJK SC"), QStringLiteral("sans-serif")});
     font.setPixelSize(std::max(1, std::abs(font_.Height())));
     font.setBold(font_.Style().Contains(fsBold));
     font.setItalic(font_.Style().Contains(fsItalic));
     font.setUnderline(font_.Style().Contains(fsUnderline));
     font.setStrikeOut(font_.Style().Contains(fsStrikeOut));
-    QWidget* view = NativeWidget();
     view->setFont(font);
     QPalette palette = view->palette();
     palette.setColor(QPalette::WindowText, vcl::ToQColor(font_.Color()));
@@ -225,7 +235,8 @@ void TCustomForm::ApplyFont() {
 }
 
 void TCustomForm::ApplyFrame() {
-    QWidget* view = NativeWidget();
+    QWidget* view = ExistingWidget();
+    if (!view) return;
     Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     // Without the system menu there is no close, minimise or maximise box.
     if (border_icons_.Contains(biSystemMenu)) {
@@ -240,7 +251,8 @@ void TCustomForm::ApplyFrame() {
 }
 
 TWinControl* TCustomForm::ActiveControl() const {
-    for (QWidget* w = NativeWidget()->focusWidget(); w && w != NativeWidget();
+    QWidget* view = ExistingWidget();
+    for (QWidget* w = view ? view->focusWidget() : nullptr; w && w != view;
          w = w->parentWidget()) {
         if (auto* control = dynamic_cast<TWinControl*>(vcl::ControlOf(w))) return control;
     }
@@ -249,7 +261,8 @@ TWinControl* TCustomForm::ActiveControl() const {
 
 void TCustomForm::SetActiveControl(TWinControl* control) {
     pending_active_ = control;
-    if (control && NativeWidget()->isVisible() && control->CanFocus()) control->SetFocus();
+    QWidget* view = ExistingWidget();
+    if (control && view && view->isVisible() && control->CanFocus()) control->SetFocus();
 }
 
 void TCustomForm::SelectFirst() {
@@ -290,7 +303,7 @@ void TCustomForm::PlaceOnShow() {
     QRect area;
     TForm* main = Application ? Application->MainForm() : nullptr;
     if ((position_ == poMainFormCenter || position_ == poOwnerFormCenter) && main && main != this &&
-        main->NativeWidget()->isVisible()) {
+        main->ExistingWidget() && main->ExistingWidget()->isVisible()) {
         area = main->NativeWidget()->geometry();
     } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
         area = screen->geometry();

@@ -87,6 +87,8 @@ class TCustomForm : public TWinControl {
     virtual void DeclarePublished(TPublished& published) {}
     virtual void DoCreate();
     virtual void DoClose(TCloseAction& action);
+    QWidget* CreateView() override;
+    void ViewCreated() override;
     void ApplyState() override;
     void ChildBoundsChanged() override;
 
@@ -96,6 +98,7 @@ class TCustomForm : public TWinControl {
     void PlaceOnShow();
     void ApplyFont();
     void ApplyFrame();
+    void ApplyColor();
     void Activated();
 
     TBorderIcons border_icons_{biSystemMenu, biMinimize, biMaximize};

@@ -36,10 +36,9 @@ class GroupBoxView : public QGroupBox, public vcl::ViewLink {
 
 }  // namespace
 
-TGroupBox::TGroupBox(TComponent* owner) : TWinControl(owner) {
-    AttachWidget(new GroupBoxView);
-    SetBounds(0, 0, 185, 105);
-}
+TGroupBox::TGroupBox(TComponent* owner) : TWinControl(owner) { SetBounds(0, 0, 185, 105); }
+
+QWidget* TGroupBox::CreateView() { return new GroupBoxView; }
 
 void TGroupBox::DblClick() {
     if (OnDblClick) OnDblClick(this);

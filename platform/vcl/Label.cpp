@@ -28,11 +28,12 @@ QString DisplayText(const AnsiString& caption) {
 
 }  // namespace
 
-TLabel::TLabel(TComponent* owner) : TGraphicControl(owner) {
+TLabel::TLabel(TComponent* owner) : TGraphicControl(owner) { SetBounds(0, 0, 65, 13); }
+
+QWidget* TLabel::CreateView() {
     auto* view = new LabelView;
     view->setTextFormat(Qt::PlainText);
-    AttachWidget(view);
-    SetBounds(0, 0, 65, 13);
+    return view;
 }
 
 void TLabel::SetAlignment(TAlignment alignment) {

@@ -80,7 +80,7 @@ bool TMenuItem::SetProperty(const std::string& name, const TPropValue& value, TR
 }
 
 TPopupMenu::TPopupMenu(TComponent* owner)
-    : TComponent(owner), items_(new TMenuItem(this)), view_(new QMenu) {}
+    : TComponent(owner), items_(new TMenuItem(this)) {}
 
 TPopupMenu::~TPopupMenu() {
     for (TControl* control : users_) control->popup_menu_ = nullptr;
@@ -121,6 +121,7 @@ void TPopupMenu::Build(QMenu* menu, const TMenuItem* from) {
 }
 
 void TPopupMenu::Popup(int x, int y) {
+    if (!view_) view_ = new QMenu;  // made on the first popup
     view_->hide();
     view_->clear();
     for (QMenu* sub : view_->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly))

@@ -69,7 +69,7 @@ class TPopupMenu : public TComponent {
     bool Holds(const TMenuItem* item) const;
 
     TMenuItem* items_;
-    QMenu* view_;
+    QMenu* view_ = nullptr;
     TComponent* popup_component_ = nullptr;
     std::vector<TControl*> users_;  // controls whose PopupMenu is this menu
 };

@@ -17,6 +17,7 @@ class TGroupBox : public TWinControl {
     bool SetProperty(const std::string& name, const TPropValue& value, TReader& reader) override;
 
   protected:
+    QWidget* CreateView() override;
     void ApplyState() override;
 };
 
@@ -45,6 +46,7 @@ class TLabel : public TGraphicControl {
     bool SetProperty(const std::string& name, const TPropValue& value, TReader& reader) override;
 
   protected:
+    QWidget* CreateView() override;
     void ApplyState() override;
 
   private:
@@ -73,6 +75,7 @@ class TEdit : public TWinControl {
     bool SetProperty(const std::string& name, const TPropValue& value, TReader& reader) override;
 
   protected:
+    QWidget* CreateView() override;
     void ApplyState() override;
 
   private:
@@ -100,6 +103,7 @@ class TButton : public TWinControl {
     bool SetProperty(const std::string& name, const TPropValue& value, TReader& reader) override;
 
   protected:
+    QWidget* CreateView() override;
     void ApplyState() override;
 
   private:

@@ -49,6 +49,9 @@ export VESKAL_REGISTRY=$work/registry.hive
 export XDG_RUNTIME_DIR=$work/runtime
 export QT_QPA_PLATFORM=xcb
 unset TNS_ADMIN VESKAL_SYSTEM_PASSWORD VESKAL_OLE_DISABLE VESKAL_QUIT_WHEN_SHOWN
+# Under AddressSanitizer: libxkbcommon-x11 hands strndup an unterminated buffer,
+# which strict string checks take for an overflow at Qt's X connection.
+if [[ -n ${ASAN_OPTIONS:-} ]]; then export ASAN_OPTIONS=$ASAN_OPTIONS:strict_string_checks=0; fi
 
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 xvfb=$!
@@ -60,8 +63,8 @@ export DISPLAY=:$(tr -d '[:space:]' <"$work/display")
 veskal=$!
 
 login=$(timeout 20 xdotool search --sync --onlyvisible --name "登录窗口" | head -n 1 || true)
-[[ -n $login ]] || fail "the login window did not appear"
-xdotool windowfocus --sync "$login"
+[[ -n $login ]] || fail "the login window did not appear; the program said: $(cat "$work/veskal.log")"
+timeout 10 xdotool windowfocus --sync "$login" || fail "the login window did not take the focus"
 sleep 0.3
 
 # The focus starts in the host field; Tab moves on field by field. Select-all

@@ -1,0 +1,262 @@
+// The log-in from the click to the main window on screen with its four queries
+// open and their grids filled, against the same five statements run raw: the
+// catalog check and the favourites query straight on the SQLite store, the
+// user list, table list and data queries through a raw ODBC loop over the same
+// driver. Runs alternate in one process, each log-in with fresh windows.
+// Usage: login_bench [RUNS]   (the stand-in server's variables in the environment)
+#include <sql.h>
+#include <sqlext.h>
+#include <sqlite3.h>
+
+#include <QAbstractItemModel>
+#include <QTableView>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "LoginTexts.h"
+#include "Unit1.h"
+#include "Unit3.h"
+#include "grid/DBGridEh.h"
+#include "main.h"
+#include "raw_fetch.h"
+#include "rtl/SysUtils.h"
+#include "standin_road.h"
+#include "vcl/Forms.h"
+#include "vcl/QtBridge.h"
+
+namespace {
+
+// The settings the Oracle client stand-in gives the driver.
+const char kDriverSettings[] = "UseDeclareFetch=1;Fetch=1000;";
+constexpr std::size_t kRowArray = 1000;
+
+// The private folder of the run, removed also when the run fails.
+std::string private_folder;
+
+[[noreturn]] void Die(const std::string& text) {
+    std::fprintf(stderr, "login_bench: %s\n", text.c_str());
+    std::error_code ignored;
+    if (!private_folder.empty()) std::filesystem::remove_all(private_folder, ignored);
+    std::exit(1);
+}
+
+double Since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+template <typename T>
+T Median(std::vector<T> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Rows of the four queries, to check that both sides did the same work.
+struct Counts {
+    long users = 0, tables = 0, favourites = 0, data = 0;
+    bool operator==(const Counts&) const = default;
+};
+
+void CreateWindows() {
+    Application->CreateForm(frmmain);
+    Application->CreateForm(Form1);
+    Application->CreateForm(Form2);
+}
+
+void DestroyWindows() {
+    delete Form2;
+    Form2 = nullptr;
+    delete Form1;
+    Form1 = nullptr;
+    delete frmmain;
+    frmmain = nullptr;
+    Application->ResetForTesting();
+}
+
+int GridRows(TDBGridEh* grid) {
+    auto* view = qobject_cast<QTableView*>(vcl::WidgetOf(grid));
+    return view && view->model() ? view->model()->rowCount() : -1;
+}
+
+// The texts of the three catalog and data queries, as the log-in built them.
+struct Statements {
+    std::string users, tables, data;
+};
+
+// One log-in with fresh windows; answers its time and what the grids show,
+// and the statements it ran when asked.
+double LogIn(const StandInRoad& road, Counts& counts, Statements* statements = nullptr) {
+    CreateWindows();
+    frmmain->ipadd->SetText(road.host);
+    frmmain->ipport->SetText(road.port);
+    frmmain->ipsid->SetText(road.sid);
+    frmmain->uname->SetText(road.user);
+    frmmain->upass->SetText(road.password);
+    Application->ProcessMessages();
+
+    auto start = std::chrono::steady_clock::now();
+    try {
+        frmmain->btn1Click(frmmain->btn1);
+    } catch (const Exception& e) {
+        Die("the log-in failed: " + cp936::ToUtf8(e.Message()));
+    }
+    Application->ProcessMessages();
+    const double seconds = Since(start);
+
+    if (!Form1->Visible()) Die("the main window is not shown");
+    for (TADOQuery* q : {Form1->qry1, Form1->qry2, Form1->qry3, Form1->qry4})
+        if (!q->Active()) Die(q->Name() + " is not open");
+    counts = {GridRows(Form1->dbgrdh1), GridRows(Form1->dbgrdh2), GridRows(Form1->dbgrdh3),
+              GridRows(Form1->dbgrdh4)};
+    const Counts records = {Form1->qry1->RecordCount(), Form1->qry2->RecordCount(),
+                            Form1->qry3->RecordCount(), Form1->qry4->RecordCount()};
+    if (!(counts == records) || counts.users <= 0 || counts.tables <= 0 || counts.favourites <= 0 ||
+        counts.data <= 0)
+        Die("the grids are not filled after the click");
+    if (statements) {
+        statements->users = cp936::ToUtf8(Form1->qry1->SQL());
+        statements->tables = cp936::ToUtf8(Form1->qry2->SQL());
+        statements->data = cp936::ToUtf8(Form1->qry4->SQL());
+    }
+    DestroyWindows();
+    return seconds;
+}
+
+class Sqlite {
+  public:
+    explicit Sqlite(const std::string& file) {
+        if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+            Die("cannot open " + file);
+    }
+    ~Sqlite() { sqlite3_close(db_); }
+    // Every row's first column, as text.
+    std::vector<std::string> Column(const std::string& sql) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
+            Die(sql + ": " + sqlite3_errmsg(db_));
+        std::vector<std::string> values;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            const unsigned char* text = sqlite3_column_text(stmt, 0);
+            values.emplace_back(text ? reinterpret_cast<const char*>(text) : "");
+        }
+        sqlite3_finalize(stmt);
+        return values;
+    }
+
+  private:
+    sqlite3* db_ = nullptr;
+};
+
+// A connection held open around the raw statements, so that the driver manager
+// keeps the driver loaded between them as the log-in's open queries do.
+class DriverKeeper {
+  public:
+    explicit DriverKeeper(const std::string& driver_string) {
+        SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_);
+        SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_);
+        std::string in = driver_string;
+        if (!SQL_SUCCEEDED(SQLDriverConnect(dbc_, nullptr, reinterpret_cast<SQLCHAR*>(in.data()),
+                                            SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT)))
+            Die("the raw side cannot connect");
+    }
+    ~DriverKeeper() {
+        SQLDisconnect(dbc_);
+        SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
+        SQLFreeHandle(SQL_HANDLE_ENV, env_);
+    }
+
+  private:
+    SQLHENV env_ = SQL_NULL_HENV;
+    SQLHDBC dbc_ = SQL_NULL_HDBC;
+};
+
+// The same five statements, each on a connection of its own as the log-in has them.
+double Raw(const StandInRoad& road, const Statements& statements, Counts& counts) {
+    const std::string driver = road.DriverString(kDriverSettings);
+    const std::string store = road.dir + "/table.mdb";
+    DriverKeeper keeper(driver);
+    auto start = std::chrono::steady_clock::now();
+    bool found = false;
+    {
+        Sqlite catalog(store);
+        for (std::string& name :
+             catalog.Column("SELECT name FROM sqlite_master WHERE type IN ('table', 'view')")) {
+            std::transform(name.begin(), name.end(), name.begin(), ::toupper);
+            found = found || name == "TABLECY";
+        }
+    }
+    Sqlite favourites(store);
+    counts.favourites =
+        static_cast<long>(favourites.Column(cp936::ToUtf8(FavouritesQuery())).size());
+    std::unique_ptr<RawRows> users(RawFetch(driver, statements.users, kRowArray));
+    std::unique_ptr<RawRows> tables(RawFetch(driver, statements.tables, kRowArray));
+    std::unique_ptr<RawRows> data(RawFetch(driver, statements.data, kRowArray));
+    const double seconds = Since(start);
+    if (!found) Die("the raw catalog check does not find tablecy");
+    counts.users = static_cast<long>(users->rows);
+    counts.tables = static_cast<long>(tables->rows);
+    counts.data = static_cast<long>(data->rows);
+    return seconds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+    StandInRoad road = StandInRoad::FromEnvironment();
+    road.Install();  // a private hive; the log-in writes its keys and files there
+    private_folder = road.dir;
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const std::string runtime = road.dir + "/runtime";
+    std::error_code error;
+    if (!std::filesystem::create_directory(runtime, error)) Die("cannot make " + runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all, error);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    // The program's folder, where the log-in puts tnsnames.ora and table.mdb.
+    SetProgramFileNameForTesting(road.dir + "/Veskal");
+
+    {
+        TApplication application(argc, argv);
+        RegisterGridClasses();
+        Application->Initialize();
+        Application->SetTitle("Kestrivo Dunmarel　编写：Tovanek"_a);
+        Application->SetMessageBoxHook([](TMsgDlgType, const AnsiString&, const AnsiString& text) {
+            Die("a message box came up: " + cp936::ToUtf8(text));
+        });
+
+        // An untimed log-in creates and seeds the store and loads the driver, so
+        // every timed one finds what a returning user has.
+        Counts program_counts, raw_counts;
+        Statements statements;
+        LogIn(road, program_counts, &statements);
+        Raw(road, statements, raw_counts);
+
+        std::vector<double> program, raw;
+        for (int i = 0; i < runs; ++i) {
+            Counts p, r;
+            program.push_back(LogIn(road, p));
+            raw.push_back(Raw(road, statements, r));
+            if (!(p == program_counts) || !(r == raw_counts)) Die("the runs disagree");
+        }
+        if (!(program_counts == raw_counts)) Die("the log-in and the raw statements disagree");
+
+        const double t = Median(program), tb = Median(raw);
+        std::printf(
+            "log-in to the filled main window (%ld users, %ld tables, %ld favourites, "
+            "%ld rows), median of %d runs\n",
+            program_counts.users, program_counts.tables, program_counts.favourites,
+            program_counts.data, runs);
+        std::printf("  btn1Click to shown: %7.1f ms\n", t * 1e3);
+        std::printf("  raw statements    : %7.1f ms\n", tb * 1e3);
+        std::printf("  time ratio          %.2f (target <= 1.50)\n", t / tb);
+    }
+    SetProgramFileNameForTesting("");
+    road.Remove();
+    return 0;
+}

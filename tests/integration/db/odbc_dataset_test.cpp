@@ -1,0 +1,96 @@
+// TADOQuery over the ODBC road: the static cursor, and edits written to the
+// server's table at once.
+#include <unistd.h>
+
+#include "db/ADODB.h"
+#include "odbc_fixture.h"
+#include "rtl/SysUtils.h"
+#include "win/ComObj.h"
+
+namespace {
+
+class OdbcDataset : public OdbcFixture {
+protected:
+    void SetUp() override {
+        OdbcFixture::SetUp();
+        CoInitialize();
+        table_ = "public.edits_" + std::to_string(getpid());
+        connection_string_ = LoginString(server_.user, server_.password, server_.sid);
+        Run("CREATE TABLE " + table_ + " (\"ID\" integer PRIMARY KEY, \"NAME\" varchar(40))");
+        Run("INSERT INTO " + table_ + " VALUES (1, 'one'), (2, 'two')");
+        query_.SetName("qry4");
+        query_.SetConnectionString(connection_string_);
+        query_.SetSQL("SELECT * FROM " + table_ + " ORDER BY \"ID\"");
+    }
+    void TearDown() override {
+        Run("DROP TABLE IF EXISTS " + table_);
+        CoUninitialize();
+        OdbcFixture::TearDown();
+    }
+    void Run(const std::string& sql) {
+        TADOQuery q;
+        q.SetConnectionString(connection_string_);
+        q.SetSQL(sql);
+        q.ExecSQL();
+    }
+    std::vector<AnsiString> Stored() {
+        TADOQuery q;
+        q.SetConnectionString(connection_string_);
+        q.SetSQL("SELECT \"ID\" || ':' || \"NAME\" FROM " + table_ + " ORDER BY \"ID\"");
+        q.Open();
+        std::vector<AnsiString> rows;
+        for (; !q.Eof(); q.Next()) rows.push_back(q.Fields(0)->AsString());
+        return rows;
+    }
+
+    std::string table_, connection_string_;
+    TADOQuery query_;
+};
+
+}  // namespace
+
+TEST_F(OdbcDataset, StaticCursorCountsAndNumbers) {
+    query_.Open();
+    EXPECT_EQ(query_.RecordCount(), 2);
+    EXPECT_EQ(query_.RecNo(), 1);
+    EXPECT_EQ(query_.FieldByName("name")->AsString(), "one");
+    EXPECT_EQ(query_.Fields(0)->Alignment(), taRightJustify);
+    query_.Last();
+    EXPECT_EQ(query_.RecNo(), 2);
+    query_.Append();
+    EXPECT_EQ(query_.RecNo(), -1);
+    query_.Cancel();
+    query_.SetSQL("SELECT * FROM " + table_ + " WHERE false");
+    query_.Open();
+    EXPECT_EQ(query_.RecNo(), -1);
+    EXPECT_EQ(query_.FieldCount(), 2);
+}
+
+TEST_F(OdbcDataset, EditsReachTheServerAtOnce) {
+    query_.Open();
+    query_.Append();
+    query_.FieldByName("ID")->SetValue("3");
+    query_.FieldByName("NAME")->SetValue("三"_a);
+    query_.Post();
+    query_.First();
+    query_.Edit();
+    query_.FieldByName("NAME")->SetValue("uno");
+    query_.Post();
+    query_.Next();
+    query_.Delete();
+    EXPECT_EQ(Stored(), (std::vector<AnsiString>{"1:uno", "3:三"_a}));
+}
+
+TEST_F(OdbcDataset, ARowDeletedMeanwhileCannotBeUpdated) {
+    query_.Open();
+    Run("DELETE FROM " + table_ + " WHERE \"ID\" = 1");
+    query_.Edit();
+    query_.FieldByName("NAME")->SetValue("x");
+    try {
+        query_.Post();
+        FAIL();
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message(),
+                  "Row cannot be located for updating. Some values may have been changed since it was last read.");
+    }
+}
