@@ -11,9 +11,7 @@ namespace grid {
 
 QFont ToQFont(const TFont& font) {
     QFont q;
-    // "MS Sans Serif" is not on Linux: fall back to a sans-serif with CJK glyphs.
-    q.setFamilies({vcl::ToQString(font.Name()), QStringLiteral("WenQuanYi Micro Hei"),
-                   QStringLiteral("Noto Sans CJK SC"), QStringLiteral("sans-serif")});
+    vcl::SetFontFace(q, font.Name());
     q.setPixelSize(std::max(1, std::abs(font.Height())));
     q.setBold(font.Style().Contains(fsBold));
     q.setItalic(font.Style().Contains(fsItalic));

@@ -25,8 +25,8 @@ TDBGridEh::TDBGridEh(TComponent* owner)
     title_font_.OnChange = [this] { StateChanged(); };
 }
 
-QWidget* TDBGridEh::CreateView() {
-    view_ = new grid::GridView(this);
+QWidget* TDBGridEh::CreateView(QWidget* parent) {
+    view_ = new grid::GridView(this, parent);
     model_ = view_->Model();
     return view_;
 }
@@ -44,6 +44,7 @@ void TDBGridEh::ViewCreated() {
         current = dataset->CurrentRow();
     }
     model_->Update(rows, columns_.Count(), true);
+    view_->ApplyMetrics(grid::ToQFont(font_), grid::ToQFont(title_font_));
     view_->ShowCurrent(current, selected_col_);
 }
 

@@ -108,7 +108,7 @@ class TDBGridEh : public TWinControl {
     void Notification(TComponent* component, TOperation operation) override;
 
   protected:
-    QWidget* CreateView() override;
+    QWidget* CreateView(QWidget* parent) override;
     void ViewCreated() override;
     void ApplyState() override;
 

@@ -45,7 +45,7 @@ int DisplayChars(const TField* field) {
 
 }  // namespace
 
-GridView::GridView(TDBGridEh* grid) {
+GridView::GridView(TDBGridEh* grid, QWidget* parent) : QTableView(parent) {
     control = grid;
     model_ = new GridModel(grid);
     delegate_ = new GridDelegate(grid);

@@ -67,7 +67,7 @@ class GridDelegate : public QStyledItemDelegate {
 
 class GridView : public QTableView, public vcl::ViewLink {
   public:
-    explicit GridView(TDBGridEh* grid);
+    GridView(TDBGridEh* grid, QWidget* parent);
     ~GridView() override;
 
     TDBGridEh* Grid() const { return static_cast<TDBGridEh*>(control); }

@@ -27,7 +27,7 @@ TButton* FindAccelerated(TWinControl* root, char letter) {
 
 class ButtonView : public QPushButton, public vcl::ViewLink {
   public:
-    ButtonView() {
+    explicit ButtonView(QWidget* parent) : QPushButton(parent) {
         setAutoDefault(false);
         setDefault(false);
         connect(this, &QAbstractButton::clicked, this, [this] {
@@ -81,7 +81,7 @@ TButton::TButton(TComponent* owner) : TWinControl(owner) {
     SetBounds(0, 0, 75, 25);
 }
 
-QWidget* TButton::CreateView() { return new ButtonView; }
+QWidget* TButton::CreateView(QWidget* parent) { return new ButtonView(parent); }
 
 void TButton::Click() {
     if (OnClick) OnClick(this);

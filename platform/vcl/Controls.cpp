@@ -34,10 +34,12 @@ QWidget* TControl::NativeWidget() const {
 void TControl::MakeViews() {
     if (!view_made_) {
         view_made_ = true;
-        if (QWidget* widget = CreateView()) {
+        if (QWidget* widget = CreateView(parent_ ? parent_->widget_.load() : nullptr)) {
             if (auto* link = dynamic_cast<vcl::ViewLink*>(widget)) link->control = this;
             widget->hide();
-            if (parent_ && parent_->widget_) widget->setParent(parent_->widget_);
+            // Sized from the start: what ViewCreated does may depend on it.
+            const State s = Snapshot();
+            widget->setGeometry(s.left, s.top, s.width, s.height);
             widget_ = widget;
             ViewCreated();
             ApplyState();

@@ -67,9 +67,10 @@ class TControl : public TComponent {
     void Loaded() override;
 
   protected:
-    // Makes the control's widget, unparented; called once, on first need, on
-    // the main thread. nullptr: the control has no widget.
-    virtual QWidget* CreateView() { return nullptr; }
+    // Makes the control's widget inside parent (the parent control's widget, or
+    // nullptr); called once, on first need, on the main thread. A widget made
+    // in its parent gets the window's font from the start. nullptr: no widget.
+    virtual QWidget* CreateView(QWidget* parent) { return nullptr; }
     // The widget was just made and placed in its parent's; ApplyState follows.
     virtual void ViewCreated() {}
     // Renders the state on the widget; runs on the main thread only, and only

@@ -54,7 +54,7 @@ AnsiString TypedBytes(const QKeyEvent* e) {
 
 class EditView : public QLineEdit, public vcl::ViewLink {
   public:
-    EditView() {
+    explicit EditView(QWidget* parent) : QLineEdit(parent) {
         setMaxLength(std::numeric_limits<int>::max());
         connect(this, &QLineEdit::textEdited, this, [this] { SyncFromView(); });
     }
@@ -150,7 +150,7 @@ TEdit::TEdit(TComponent* owner) : TWinControl(owner) {
     SetBounds(0, 0, 121, 21);
 }
 
-QWidget* TEdit::CreateView() { return new EditView; }
+QWidget* TEdit::CreateView(QWidget* parent) { return new EditView(parent); }
 
 void TEdit::SetPasswordChar(char c) {
     password_char_ = c;

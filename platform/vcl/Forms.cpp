@@ -116,7 +116,10 @@ TCustomForm::TCustomForm(TComponent* owner) : TWinControl(owner) {
     font_.OnChange = [this] { ApplyFont(); };
 }
 
-QWidget* TCustomForm::CreateView() { return new FormView; }
+QWidget* TCustomForm::CreateView(QWidget* parent) {
+    // A form is a window of its own, whatever holds it.
+    return new FormView;
+}
 
 void TCustomForm::ViewCreated() {
     ApplyFrame();
@@ -220,9 +223,7 @@ void TCustomForm::ApplyFont() {
     QWidget* view = ExistingWidget();
     if (!view) return;
     QFont font;
-    // "MS Sans Serif" is not on Linux: fall back to a sans-serif with CJK glyphs.
-    font.setFamilies({QStringLiteral("WenQuanYi Micro Hei"),
-                      QStringLiteral("Noto Sans CJK SC"), QStringLiteral("sans-serif")});
+    vcl::SetFontFace(font, font_.Name());
     font.setPixelSize(std::max(1, std::abs(font_.Height())));
     font.setBold(font_.Style().Contains(fsBold));
     font.setItalic(font_.Style().Contains(fsItalic));
@@ -252,8 +253,7 @@ void TCustomForm::ApplyFrame() {
 
 TWinControl* TCustomForm::ActiveControl() const {
     QWidget* view = ExistingWidget();
-    for (QWidget* w = view ? view->focusWidget() : nullptr; w && w != view;
-         w = w->parentWidget()) {
+    for (QWidget* w = view ? view->focusWidget() : nullptr; w && w != view; w = w->parentWidget()) {
         if (auto* control = dynamic_cast<TWinControl*>(vcl::ControlOf(w))) return control;
     }
     return pending_active_;

@@ -87,7 +87,7 @@ class TCustomForm : public TWinControl {
     virtual void DeclarePublished(TPublished& published) {}
     virtual void DoCreate();
     virtual void DoClose(TCloseAction& action);
-    QWidget* CreateView() override;
+    QWidget* CreateView(QWidget* parent) override;
     void ViewCreated() override;
     void ApplyState() override;
     void ChildBoundsChanged() override;

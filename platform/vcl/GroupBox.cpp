@@ -1,6 +1,8 @@
 #include <QContextMenuEvent>
 #include <QGroupBox>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
 
 #include "rtl/Streaming.h"
 #include "vcl/Dispatch.h"
@@ -10,7 +12,32 @@
 namespace {
 
 class GroupBoxView : public QGroupBox, public vcl::ViewLink {
+  public:
+    explicit GroupBoxView(QWidget* parent) : QGroupBox(parent) {}
+
   protected:
+    // The etched frame with the caption set into its top edge, drawn here:
+    // the style's own group frame loads an image through the image-format
+    // plugins, which a window of edits and labels need not pay for.
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QPalette& colours = palette();
+        const QFontMetrics metrics = fontMetrics();
+        const QRect frame = rect().adjusted(0, metrics.height() / 2, -1, -1);
+        painter.setPen(colours.color(QPalette::Mid));
+        painter.drawRect(frame.adjusted(0, 0, -1, -1));
+        painter.setPen(colours.color(QPalette::Light));
+        painter.drawRect(frame.adjusted(1, 1, 0, 0));
+        const QString caption = title();
+        if (caption.isEmpty()) return;
+        const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextShowMnemonic | Qt::TextSingleLine;
+        QRect text =
+            metrics.boundingRect(QRect(8, 0, width() - 16, metrics.height()), flags, caption);
+        painter.fillRect(text.adjusted(-2, 0, 2, 0), colours.color(QPalette::Window));
+        style()->drawItemText(&painter, text, flags, colours, isEnabled(), caption,
+                              QPalette::WindowText);
+    }
+
     // Children that do not answer a right-click pass it up to here (Qt
     // propagates an ignored context-menu event to the parent).
     void contextMenuEvent(QContextMenuEvent* e) override {
@@ -38,7 +65,7 @@ class GroupBoxView : public QGroupBox, public vcl::ViewLink {
 
 TGroupBox::TGroupBox(TComponent* owner) : TWinControl(owner) { SetBounds(0, 0, 185, 105); }
 
-QWidget* TGroupBox::CreateView() { return new GroupBoxView; }
+QWidget* TGroupBox::CreateView(QWidget* parent) { return new GroupBoxView(parent); }
 
 void TGroupBox::DblClick() {
     if (OnDblClick) OnDblClick(this);

@@ -7,7 +7,10 @@
 
 namespace {
 
-class LabelView : public QLabel, public vcl::ViewLink {};
+class LabelView : public QLabel, public vcl::ViewLink {
+  public:
+    explicit LabelView(QWidget* parent) : QLabel(parent) {}
+};
 
 // What the label shows: "&x" becomes x and "&&" one "&".
 QString DisplayText(const AnsiString& caption) {
@@ -30,8 +33,8 @@ QString DisplayText(const AnsiString& caption) {
 
 TLabel::TLabel(TComponent* owner) : TGraphicControl(owner) { SetBounds(0, 0, 65, 13); }
 
-QWidget* TLabel::CreateView() {
-    auto* view = new LabelView;
+QWidget* TLabel::CreateView(QWidget* parent) {
+    auto* view = new LabelView(parent);
     view->setTextFormat(Qt::PlainText);
     return view;
 }

@@ -11,6 +11,14 @@ bool OnMainThread() {
     return app && QThread::currentThread() == app->thread();
 }
 
+void SetFontFace(QFont& font, const AnsiString& name) {
+    QStringList families{QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),
+                         QStringLiteral("Droid Sans Fallback"), QStringLiteral("sans-serif")};
+    if (!name.empty()) families.prepend(ToQString(name));
+    font.setFamilies(families);
+    font.setHintingPreference(QFont::PreferNoHinting);
+}
+
 QColor ToQColor(TColor color) {
     if (color & clSystemColor) {
         const QPalette palette = QApplication::palette();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QString>
 #include <QWidget>
 
@@ -47,6 +48,13 @@ void WatchFocus();
 // Shows control's PopupMenu at a screen position, with the control as its
 // PopupComponent; false when the control has none. For views' context-menu events.
 bool ShowPopupMenu(TControl* control, const QPoint& global_pos);
+
+// Makes font look for the class library's face name, then for sans-serifs
+// with CJK glyphs ("MS Sans Serif" is not on Linux). Naming them spares the
+// toolkit a fallback search over every installed font. These faces carry no
+// hinting of their own: they are drawn unhinted, which also spares the
+// auto-hinter's reading of glyphs from all over the font file.
+void SetFontFace(QFont& font, const AnsiString& name);
 
 // A colour of the class library; system colours come from the application palette.
 QColor ToQColor(TColor color);

@@ -17,7 +17,7 @@ class TGroupBox : public TWinControl {
     bool SetProperty(const std::string& name, const TPropValue& value, TReader& reader) override;
 
   protected:
-    QWidget* CreateView() override;
+    QWidget* CreateView(QWidget* parent) override;
     void ApplyState() override;
 };
 
@@ -46,7 +46,7 @@ class TLabel : public TGraphicControl {
     bool SetProperty(const std::string& name, const TPropValue& value, TReader& reader) override;
 
   protected:
-    QWidget* CreateView() override;
+    QWidget* CreateView(QWidget* parent) override;
     void ApplyState() override;
 
   private:
@@ -75,7 +75,7 @@ class TEdit : public TWinControl {
     bool SetProperty(const std::string& name, const TPropValue& value, TReader& reader) override;
 
   protected:
-    QWidget* CreateView() override;
+    QWidget* CreateView(QWidget* parent) override;
     void ApplyState() override;
 
   private:
@@ -103,7 +103,7 @@ class TButton : public TWinControl {
     bool SetProperty(const std::string& name, const TPropValue& value, TReader& reader) override;
 
   protected:
-    QWidget* CreateView() override;
+    QWidget* CreateView(QWidget* parent) override;
     void ApplyState() override;
 
   private:
