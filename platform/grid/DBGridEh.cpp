@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "grid/GridView.h"
+#include "vcl/QtBridge.h"
 #include "rtl/Streaming.h"
 #include "vcl/FormReader.h"
 
@@ -141,13 +142,10 @@ void TDBGridEh::DataSetChanged() {
     // Runs on the thread that changed the dataset, with its lock held: only ask
     // the main thread to catch up, never wait for it.
     if (sync_pending_.exchange(true)) return;
-    QMetaObject::invokeMethod(
-        sync_context_.get(),
-        [this] {
-            sync_pending_ = false;
-            SyncWithDataSet();
-        },
-        Qt::QueuedConnection);
+    vcl::PostTo(sync_context_.get(), [this] {
+        sync_pending_ = false;
+        SyncWithDataSet();
+    });
 }
 
 void TDBGridEh::SyncWithDataSet() {

@@ -105,7 +105,7 @@ void TApplication::Terminate() {
     if (vcl::OnMainThread()) {
         stop();
     } else {
-        QMetaObject::invokeMethod(qt_.get(), stop, Qt::QueuedConnection);
+        vcl::PostTo(qt_.get(), stop);
     }
 }
 

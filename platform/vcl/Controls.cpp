@@ -163,13 +163,10 @@ void TControl::StateChanged() {
     }
     // Coalesce: one queued render picks up every change made before it runs.
     if (update_pending_.exchange(true)) return;
-    QMetaObject::invokeMethod(
-        widget_.load(),
-        [this] {
-            update_pending_ = false;
-            ApplyState();
-        },
-        Qt::QueuedConnection);
+    vcl::PostTo(widget_.load(), [this] {
+        update_pending_ = false;
+        ApplyState();
+    });
 }
 
 void TControl::ApplyState() {

@@ -49,3 +49,30 @@ QColor ToQColor(TColor color) {
 }
 
 }  // namespace vcl
+
+namespace {
+// Every post releases this tag and every delivery acquires it, as the event
+// queue's own lock does.
+char post_tag;
+}  // namespace
+
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void* addr);
+extern "C" void __tsan_release(void* addr);
+#define VESKAL_TSAN_ACQUIRE(p) __tsan_acquire(p)
+#define VESKAL_TSAN_RELEASE(p) __tsan_release(p)
+#else
+#define VESKAL_TSAN_ACQUIRE(p) ((void)(p))
+#define VESKAL_TSAN_RELEASE(p) ((void)(p))
+#endif
+
+void vcl::PostTo(QObject* context, std::function<void()> call) {
+    VESKAL_TSAN_RELEASE(&post_tag);
+    QMetaObject::invokeMethod(
+        context,
+        [call = std::move(call)] {
+            VESKAL_TSAN_ACQUIRE(&post_tag);
+            call();
+        },
+        Qt::QueuedConnection);
+}

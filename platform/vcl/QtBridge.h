@@ -3,6 +3,8 @@
 // Used by the library's own sources and by tests; system code never includes it.
 #pragma once
 
+#include <functional>
+
 #include <QColor>
 #include <QFont>
 #include <QString>
@@ -40,6 +42,11 @@ inline TControl* ControlOf(QWidget* widget) {
 }
 
 bool OnMainThread();
+
+// Runs call later on the thread of context (the main thread for widgets),
+// from any thread, never waiting; dropped when context goes first. The hand-over
+// is made visible to ThreadSanitizer, which cannot see inside Qt's event queue.
+void PostTo(QObject* context, std::function<void()> call);
 
 // Makes the application's focus moves run OnExit of the controls the focus
 // leaves (see vcl/FocusExit.cpp); once per application object, main thread.

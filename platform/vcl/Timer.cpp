@@ -68,8 +68,7 @@ void TTimer::Changed() {
         return;
     }
     // The QTimer belongs to the main thread; it picks up the latest state.
-    QMetaObject::invokeMethod(
-        qtimer_, [this] { Sync(); }, Qt::QueuedConnection);
+    vcl::PostTo(qtimer_, [this] { Sync(); });
 }
 
 void TTimer::Sync() {
