@@ -144,7 +144,7 @@ object TestForm: TTestForm
     end
     object edt1: TEdit
       Left = 72  Top = 16  Width = 169  Height = 21
-      Text = '10.1.2.3'
+      Text = '127.0.0.1'
       TabOrder = 0
       OnKeyPress = edt1KeyPress
     end

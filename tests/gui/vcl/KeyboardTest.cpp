@@ -54,7 +54,7 @@ TEST_F(KeyboardTest, EnterReachesKeyPressAsThirteenAndTheHandlerMayMoveFocus) {
     QTest::keyClick(W(form->edt1), Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_EQ(form->keys, (std::vector<int>{13, 13}));
     // Enter in an edit presses no button and leaves the text alone.
-    EXPECT_EQ(form->edt1->Text(), "10.1.2.3");
+    EXPECT_EQ(form->edt1->Text(), "127.0.0.1");
     EXPECT_TRUE(form->events == std::vector<std::string>{"create"});
 }
 
