@@ -14,5 +14,5 @@ int main(int argc, char** argv) {
     Application->CreateForm(Form1);
     Application->CreateForm(Form2);
     Application->Run();
-    return 0;
+    return Application->ExitCode();
 }
