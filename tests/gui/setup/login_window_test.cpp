@@ -243,3 +243,13 @@ TEST_F(LoginWindow, CancelCloseBoxAndAltF4EndTheProgramWritingNothing) {
         DestroyWindows();
     }
 }
+
+TEST_F(LoginWindow, DamagedHiveIsReportedAndLeftAsItIs) {
+    const std::string garbage(3000, '\x5A');
+    WriteFile(hive_, garbage);
+    CreateLoginWindow();
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_NE(boxes_[0].text.find(hive_), AnsiString::npos) << cp936::ToUtf8(boxes_[0].text);
+    EXPECT_EQ(ReadFile(hive_), garbage);
+    EXPECT_EQ(frmmain->ipport->Text(), "1521");  // the window still comes up
+}
