@@ -108,8 +108,14 @@ void TADOQuery::SetConnectionString(const AnsiString& text) {
 }
 
 db::Connection& TADOQuery::Connection() {
+    {
+        std::lock_guard lock(connection_mutex_);
+        if (connection_) return *connection_;
+    }
+    // Connecting may take until the time-out: a cancel must not wait for it.
+    std::shared_ptr<db::Connection> made = db::OpenConnection(ConnectionString());
     std::lock_guard lock(connection_mutex_);
-    if (!connection_) connection_ = db::OpenConnection(connection_string_);
+    if (!connection_) connection_ = std::move(made);
     return *connection_;
 }
 
