@@ -73,6 +73,13 @@ std::size_t Utf8SequenceLength(const char* p, std::size_t left) {
     return n;
 }
 
+// How many bytes an unconvertible CP936 sequence takes: a bad lead byte takes
+// its trail byte with it when that one is no ASCII.
+std::size_t BadGbkSequenceLength(const char* p, std::size_t left) {
+    const auto lead = static_cast<unsigned char>(p[0]);
+    return (left >= 2 && lead >= 0x81 && lead <= 0xFE && static_cast<unsigned char>(p[1]) >= 0x80) ? 2 : 1;
+}
+
 }  // namespace
 
 namespace cp936 {
@@ -94,12 +101,7 @@ AnsiString FromUtf8(std::string_view utf8) {
 std::string ToUtf8(std::string_view ansi) {
     return Gbk2Utf8().Run(ansi.data(), ansi.size(), [](std::string& out, char*& in, std::size_t& left) {
         out.append("\xEF\xBF\xBD");
-        // A bad lead byte takes its trail byte with it when that one is no ASCII.
-        std::size_t n = (left >= 2 && static_cast<unsigned char>(in[0]) >= 0x81 &&
-                         static_cast<unsigned char>(in[0]) <= 0xFE &&
-                         static_cast<unsigned char>(in[1]) >= 0x80)
-                            ? 2
-                            : 1;
+        std::size_t n = BadGbkSequenceLength(in, left);
         in += n;
         left -= n;
     });
@@ -126,11 +128,7 @@ std::u16string ToUtf16(std::string_view ansi) {
     std::string bytes =
         Gbk2Utf16().Run(ansi.data(), ansi.size(), [](std::string& out, char*& in, std::size_t& left) {
             out.append("\xFD\xFF");
-            std::size_t n = (left >= 2 && static_cast<unsigned char>(in[0]) >= 0x81 &&
-                             static_cast<unsigned char>(in[0]) <= 0xFE &&
-                             static_cast<unsigned char>(in[1]) >= 0x80)
-                                ? 2
-                                : 1;
+            std::size_t n = BadGbkSequenceLength(in, left);
             in += n;
             left -= n;
         });
