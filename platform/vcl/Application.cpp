@@ -45,6 +45,7 @@ TApplication::TApplication(int argc, char** argv) : TComponent(nullptr) {
     static char fallback[] = "veskal";
     qt_argv_[0] = argc > 0 && argv && argv[0] ? argv[0] : fallback;
     qt_ = std::make_unique<QApplication>(qt_argc_, qt_argv_);
+    vcl::StartMainThreadQueue();
     // Widgets lay out text in the application font before they take their
     // window's (a line edit does so as it is made), and boxes and dialogs keep
     // it: let it find CJK glyphs without a search over all fonts.

@@ -1,6 +1,9 @@
 #include "QtBridge.h"
 
 #include <QApplication>
+#include <QPointer>
+#include <deque>
+#include <mutex>
 #include <QPalette>
 #include <QThread>
 
@@ -51,28 +54,56 @@ QColor ToQColor(TColor color) {
 }  // namespace vcl
 
 namespace {
-// Every post releases this tag and every delivery acquires it, as the event
-// queue's own lock does.
-char post_tag;
+
+// Calls posted from any thread wait here, under a lock that ThreadSanitizer
+// can follow; the main thread is woken by a queued call by name, which stays
+// inside Qt and carries no data of ours.
+class MainThreadQueue : public QObject {
+    Q_OBJECT
+
+public:
+    void Push(QObject* context, std::function<void()> call) {
+        {
+            std::lock_guard lock(mutex_);
+            calls_.push_back({QPointer<QObject>(context), std::move(call)});
+        }
+        QMetaObject::invokeMethod(this, "Drain", Qt::QueuedConnection);
+    }
+
+public slots:
+    void Drain() {
+        std::deque<Posted> calls;
+        {
+            std::lock_guard lock(mutex_);
+            calls.swap(calls_);
+        }
+        for (Posted& posted : calls) {
+            if (posted.context) posted.call();
+        }
+    }
+
+private:
+    struct Posted {
+        QPointer<QObject> context;
+        std::function<void()> call;
+    };
+    std::mutex mutex_;
+    std::deque<Posted> calls_;
+};
+
+MainThreadQueue& Queue() {
+    static MainThreadQueue* queue = [] {
+        auto* q = new MainThreadQueue;
+        q->moveToThread(QCoreApplication::instance()->thread());
+        return q;
+    }();
+    return *queue;
+}
+
 }  // namespace
 
-#if defined(__SANITIZE_THREAD__)
-extern "C" void __tsan_acquire(void* addr);
-extern "C" void __tsan_release(void* addr);
-#define VESKAL_TSAN_ACQUIRE(p) __tsan_acquire(p)
-#define VESKAL_TSAN_RELEASE(p) __tsan_release(p)
-#else
-#define VESKAL_TSAN_ACQUIRE(p) ((void)(p))
-#define VESKAL_TSAN_RELEASE(p) ((void)(p))
-#endif
+void vcl::PostTo(QObject* context, std::function<void()> call) { Queue().Push(context, std::move(call)); }
 
-void vcl::PostTo(QObject* context, std::function<void()> call) {
-    VESKAL_TSAN_RELEASE(&post_tag);
-    QMetaObject::invokeMethod(
-        context,
-        [call = std::move(call)] {
-            VESKAL_TSAN_ACQUIRE(&post_tag);
-            call();
-        },
-        Qt::QueuedConnection);
-}
+void vcl::StartMainThreadQueue() { Queue(); }
+
+#include "QtBridge.moc"

@@ -47,6 +47,9 @@ bool OnMainThread();
 // from any thread, never waiting; dropped when context goes first. The hand-over
 // is made visible to ThreadSanitizer, which cannot see inside Qt's event queue.
 void PostTo(QObject* context, std::function<void()> call);
+// Makes the queue behind PostTo; the application object calls it on the main
+// thread, before any worker can post.
+void StartMainThreadQueue();
 
 // Makes the application's focus moves run OnExit of the controls the focus
 // leaves (see vcl/FocusExit.cpp); once per application object, main thread.
