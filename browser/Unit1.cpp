@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "db/SqlText.h"
 #include "main.h"
 #include "rtl/Classes.h"
 #include "rtl/SysUtils.h"
@@ -13,7 +14,22 @@ std::atomic<bool> LoaderBusy{false};
 std::shared_ptr<TWorkerThread> LoaderThread;
 AnsiString FavouritesDbName;
 
-AnsiString DataQuery(const AnsiString& table_reference) { return "SELECT * FROM " + table_reference; }
+namespace {
+
+bool IsPlainTableReference(std::string_view reference) {
+    const std::size_t dot = reference.find('.');
+    if (dot == std::string_view::npos) return false;
+    const std::string_view owner = reference.substr(0, dot);
+    const std::string_view table = reference.substr(dot + 1);
+    return db::IsPlainIdentifier(owner) && (table.empty() || db::IsPlainIdentifier(table));
+}
+
+}  // namespace
+
+AnsiString DataQuery(const AnsiString& table_reference) {
+    if (IsPlainTableReference(table_reference)) return "SELECT * FROM " + table_reference;
+    return "SELECT * FROM " + db::QuotedIdentifier(table_reference);
+}
 
 void TForm1::FormCreate(TObject* Sender) {
     ExportIdle = true;

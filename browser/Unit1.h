@@ -1,9 +1,28 @@
 // The main window: users, their tables, the favourites and the rows of the
 // table opened last, with the state its worker threads share.
+//
+// Threads. The main thread runs every handler; the loaders (one at a time) and
+// the export run on threads of their own. They share the window's browsing
+// objects: qry1, qry2 and qry4 with their grids, the data caption (grp1),
+// lbl1, dlgSave1's file name and tmr1. One lock keeps them apart: whoever
+// works on these objects holds Form1->Shared() for that step (SharedGuard).
+// - The main thread holds it for the whole of a handler that works on them,
+//   so a handler's steps never interleave with a worker's.
+// - A worker holds it for each of its steps, and lets go of it while it waits
+//   on the server: an open runs outside it (the dataset fetches without any
+//   lock and installs the result under its own), so the window paints and
+//   answers while a slow table loads. A result that comes back after the
+//   query's text changed or the query closed is dropped by the dataset.
+// - Painting takes only the datasets' own locks. Every step takes the shared
+//   lock before a dataset's, never after, and nothing that holds the shared
+//   lock waits for a worker (closing the window stops the loader, and the
+//   program's end waits for an export, outside it), so a waiting worker always
+//   gets it in the end.
 #pragma once
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 #include "db/ADODB.h"
 #include "grid/DBGridEh.h"
@@ -76,10 +95,18 @@ public:
     void N3Click(TObject* Sender);
     void S1Click(TObject* Sender);
 
+    // The lock over the objects that the main thread and the workers share.
+    std::recursive_mutex& Shared() { return shared_; }
+
 protected:
     const char* FormDescription() const override;
     void DeclarePublished(TPublished& published) override;
+
+private:
+    std::recursive_mutex shared_;
 };
+
+using SharedGuard = std::unique_lock<std::recursive_mutex>;
 
 extern TForm1* Form1;
 
@@ -89,6 +116,10 @@ extern std::atomic<bool> LoaderBusy;
 extern std::shared_ptr<TWorkerThread> LoaderThread;
 extern AnsiString FavouritesDbName;
 
-// "SELECT * FROM " and the table reference (owner.table or a favourite text),
-// which goes in unchanged.
+// "SELECT * FROM " and the table reference (owner.table or a favourite text).
+// The reference comes from the catalog or the favourites store, where others
+// choose the names: it goes in unchanged only when it is one dotted pair of
+// plain identifiers (the table may be empty, as for an empty list, whose open
+// then fails). Anything else goes in as one quoted name, which fails to open
+// as an unknown table does and so can never run more than a plain SELECT.
 AnsiString DataQuery(const AnsiString& table_reference);

@@ -1,4 +1,5 @@
 #include "Unit3.h"
+#include "Unit1.h"
 #include "rtl/Streaming.h"
 
 TForm2* Form2 = nullptr;
@@ -31,6 +32,7 @@ object Form2: TForm2
     Height = 25
     Caption = 'btn1'
     TabOrder = 1
+    OnClick = btn1Click
   end
 end
 )dfm";
@@ -39,4 +41,11 @@ end
 void TForm2::DeclarePublished(TPublished& published) {
     published.Field("edt1", edt1);
     published.Field("btn1", btn1);
+    published.Method("btn1Click", &TForm2::btn1Click);
 }
+
+// The search for a value in the first row of each of the selected user's tables.
+void TForm2::btn1Click(TObject* Sender) {}
+
+// The main window's command that shows the search window.
+void TForm1::N1Click(TObject* Sender) {}

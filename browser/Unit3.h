@@ -11,6 +11,8 @@ public:
     TEdit* edt1 = nullptr;
     TButton* btn1 = nullptr;
 
+    void btn1Click(TObject* Sender);
+
 protected:
     const char* FormDescription() const override;
     void DeclarePublished(TPublished& published) override;
