@@ -17,6 +17,8 @@ AnsiString FavouritesDbName;
 namespace {
 
 bool IsPlainTableReference(std::string_view reference) {
+    // An empty favourite names nothing; its open fails as it stands.
+    if (reference.empty()) return true;
     const std::size_t dot = reference.find('.');
     if (dot == std::string_view::npos) return false;
     const std::string_view owner = reference.substr(0, dot);

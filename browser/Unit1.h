@@ -119,7 +119,8 @@ extern AnsiString FavouritesDbName;
 // "SELECT * FROM " and the table reference (owner.table or a favourite text).
 // The reference comes from the catalog or the favourites store, where others
 // choose the names: it goes in unchanged only when it is one dotted pair of
-// plain identifiers (the table may be empty, as for an empty list, whose open
-// then fails). Anything else goes in as one quoted name, which fails to open
-// as an unknown table does and so can never run more than a plain SELECT.
+// plain identifiers (the table may be empty, as for an empty list, and so may
+// the whole reference; their opens then fail). Anything else goes in as one
+// quoted name, which fails to open as an unknown table does and so can never
+// run more than a plain SELECT.
 AnsiString DataQuery(const AnsiString& table_reference);

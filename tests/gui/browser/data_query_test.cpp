@@ -26,7 +26,7 @@ TEST(DataQuery, PlainPairsGoInUnchangedAnythingElseAsOneQuotedName) {
         {"A.t\"x", "SELECT * FROM \"A.t\"\"x\""},
         {"A.t'x", "SELECT * FROM \"A.t'x\""},
         {"A. T", "SELECT * FROM \"A. T\""},
-        {"", "SELECT * FROM \"\""},
+        {"", "SELECT * FROM "},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(DataQuery(cp936::FromUtf8(c.reference)), cp936::FromUtf8(c.query)) << c.reference;
