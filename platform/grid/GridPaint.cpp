@@ -117,7 +117,10 @@ QSize GridHeader::sizeHint() const {
 }
 
 void GridHeader::paintSection(QPainter* painter, const QRect& rect, int logical) const {
+    // The style may leave the painter clipped to nothing once the section is drawn.
+    painter->save();
     QHeaderView::paintSection(painter, rect, logical);
+    painter->restore();
     if (orientation() != Qt::Vertical) return;
     TDataSet* dataset = grid_->DataSet();
     if (!dataset) return;
@@ -127,15 +130,25 @@ void GridHeader::paintSection(QPainter* painter, const QRect& rect, int logical)
         if (logical != dataset->CurrentRow()) return;
         state = dataset->State();
     }
+    // Drawn as lines, not glyphs, so that they read the same in any font.
     painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, false);
     painter->setPen(Qt::black);
     painter->setBrush(Qt::black);
     const QPoint c = rect.center();
     if (state == dsInsert) {
-        painter->drawText(rect, Qt::AlignCenter, QStringLiteral("*"));
+        // An asterisk: four strokes through the centre.
+        painter->drawLine(c + QPoint(-3, 0), c + QPoint(3, 0));
+        painter->drawLine(c + QPoint(0, -3), c + QPoint(0, 3));
+        painter->drawLine(c + QPoint(-3, -3), c + QPoint(3, 3));
+        painter->drawLine(c + QPoint(-3, 3), c + QPoint(3, -3));
     } else if (state == dsEdit) {
-        painter->drawText(rect, Qt::AlignCenter, QStringLiteral("I"));
+        // An I-beam: a stem with a bar at each end.
+        painter->drawLine(c + QPoint(0, -4), c + QPoint(0, 4));
+        painter->drawLine(c + QPoint(-2, -4), c + QPoint(2, -4));
+        painter->drawLine(c + QPoint(-2, 4), c + QPoint(2, 4));
     } else {
+        // The current row: a triangle pointing at it.
         painter->drawPolygon(QPolygon({c + QPoint(-2, -4), c + QPoint(2, 0), c + QPoint(-2, 4)}));
     }
     painter->restore();
