@@ -50,12 +50,40 @@ void TDBGridEh::PaintDataCell(QPainter* painter, const QRect& rect, int row, int
         if (highlight) canvas_.Font().SetColor(clHighlightText);
     };
     TDataSet::ActiveRecordScope scope(*dataset, row);
-    prepare();
-    DefaultDrawColumnCell(cell, col, column, state);
-    if (OnDrawColumnCell) {
+    if (!OnDrawColumnCell) {
         prepare();
-        vcl::Dispatch([&] { OnDrawColumnCell(this, cell, col, column, state); });
+        DefaultDrawColumnCell(cell, col, column, state);
+        return;
     }
+    // The grid's own drawing of the cell comes first, but is owed rather than
+    // done: a handler that fills the whole cell first (as the default data-cell
+    // drawing does) would cover it, so it is then never drawn at all. It draws
+    // with the grid's choice of font and brush, whatever the handler set.
+    struct OwnDrawing {
+        TDBGridEh* grid;
+        const TRect& cell;
+        int col;
+        TColumnEh* column;
+        TGridDrawState state;
+        const decltype(prepare)& reset;
+    } own{this, cell, col, column, state, prepare};
+    prepare();
+    canvas_.Owe(
+        cell,
+        [](void* context) {
+            auto& own = *static_cast<OwnDrawing*>(context);
+            TCanvas& canvas = own.grid->canvas_;
+            const TFont font = canvas.Font();
+            const TColor brush = canvas.Brush().Color();
+            own.reset();
+            own.grid->DefaultDrawColumnCell(own.cell, own.col, own.column, own.state);
+            canvas.Font() = font;
+            canvas.Font().OnChange = nullptr;
+            canvas.Brush().SetColor(brush);
+        },
+        &own);
+    vcl::Dispatch([&] { OnDrawColumnCell(this, cell, col, column, state); });
+    canvas_.Settle();
 }
 
 void TDBGridEh::DefaultDrawColumnCell(const TRect& Rect, int DataCol, TColumnEh* Column,
