@@ -35,7 +35,7 @@ class TCanvas {
     // The grid hands its painter over for the duration of a paint.
     void BeginPaint(QPainter* painter) { painter_ = painter; }
     void EndPaint() {
-        Settle();
+        owed_draw_ = nullptr;  // whoever owed it settles before the paint ends
         painter_ = nullptr;
     }
 

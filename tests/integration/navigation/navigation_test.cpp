@@ -199,6 +199,16 @@ TEST_F(Navigation, TheFiveKeysRunTheClickActionWithAnyModifiersOtherKeysNothing)
     EXPECT_EQ(*runs, before + 1);
     EXPECT_EQ(Form1->qry1->RecNo(), 4);
     EXPECT_EQ(Form1->qry2->SQL(), TableListQuery(Owners()[3]));
+
+    // The user-tables grid's keys reach whatever its cell click is bound to.
+    Form1->qry1->SetRecNo(RecNoOf(Form1->qry1, "用户"_a, "ZHDEMO"));
+    Form1->dbgrdh1CellClick(nullptr);
+    int* table_runs = CountClicks(Form1->dbgrdh2);
+    Focus(Form1->dbgrdh2);
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Right);
+    EXPECT_EQ(*table_runs, 1);
+    EXPECT_EQ(Form1->qry2->RecNo(), 2);
 }
 
 TEST_F(Navigation, TabAcrossTheFavouritesColumnsAndIntoAGridFromAnotherControl) {
