@@ -299,6 +299,14 @@ TEST_F(Navigation, UserClickListsThatUsersTablesWithTheFirstCurrent) {
     EXPECT_EQ(Form1->qry4->SQL(), data_sql);
     EXPECT_EQ(Form1->grp1->Caption(), caption);
 
+    // An owner that cannot be read (the users list closed) leaves the list as it was.
+    Form1->qry1->Close();
+    const AnsiString empty_list = Form1->qry2->SQL();
+    Form1->dbgrdh1CellClick(nullptr);
+    EXPECT_EQ(Form1->qry2->SQL(), empty_list);
+    EXPECT_TRUE(Form1->qry2->Active());
+    Form1->qry1->Open();
+
     // A table list query that fails leaves the list closed and its grid empty.
     Form1->qry2->Close();
     Form1->qry2->SetConnectionString(
