@@ -1,79 +1,50 @@
-// Painting one screen of the data grid (761 x 353, as the main window's data
-// grid) over 1,000 rows and over 1,000,000 rows, with the row colouring that
-// the system's drawing handlers do. The grid reads only the cells on screen,
-// so the two should cost the same: prints both medians and their ratio.
+// Painting one screen of the main window's data grid (761 x 353) over 1,000
+// rows and over 1,000,000 rows, each with the window's row-colouring handler
+// bound and with no handler. The rows come from a favourites-store file read
+// whole into the query at open, so nothing but painting is measured. Prints the
+// medians, the cost of the colouring at each size (target <= 1.2) and the large
+// screen against the small one (target <= 1.2: only the cells on screen are read).
 // Usage: grid_paint_bench [REPEATS]   (runs on Qt's offscreen platform)
+#include <stdlib.h>
+
 #include <QApplication>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
+#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "grid/DBGridEh.h"
-#include "vcl/Forms.h"
+#include "Unit1.h"
+#include "db/SqliteConnection.h"
 #include "vcl/QtBridge.h"
 
 namespace {
 
-// A dataset over rows built in memory: no database in the measurement.
-class PreparedDataSet : public TDataSet {
-  public:
-    explicit PreparedDataSet(std::unique_ptr<db::RowStore> rows) : rows_(std::move(rows)) {}
-
-  protected:
-    std::unique_ptr<db::RowStore> OpenResult() override { return std::move(rows_); }
-    db::Connection& EditConnection() override { Fail("read-only"); }
-    AnsiString BaseTable() const override { return {}; }
-
-  private:
-    std::unique_ptr<db::RowStore> rows_;
-};
-
-std::unique_ptr<db::RowStore> MakeRows(int count) {
-    using db::FieldType;
-    auto rows = std::make_unique<db::RowStore>(
-        std::vector<db::ColumnDesc>{{"ID", FieldType::Integer, 10},
-                                    {"NAME", FieldType::String, 30},
-                                    {"AMOUNT", FieldType::Float, 15},
-                                    {"NOTE", FieldType::String, 60},
-                                    {"CREATED", FieldType::DateTime, 19},
-                                    {"CODE", FieldType::String, 8}});
-    for (int i = 1; i <= count; ++i) {
-        const std::string id = std::to_string(i);
-        rows->BeginRow();
-        rows->AddCell(id);
-        rows->AddCell("name " + id);
-        rows->AddCell(std::to_string(i * 0.25));
-        rows->AddCell(i % 7 ? std::string_view("a note of some length") : std::string_view());
-        rows->AddCell("2024-01-02 03:04:05");
-        rows->AddCell(i % 3 ? nullptr : "C", 1);
-        rows->EndRow();
-    }
-    return rows;
+AnsiString StoreString(const std::string& file) {
+    return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + file +
+           ";Mode=ReadWrite;Persist Security Info=false;";
 }
 
-double MedianPaintSeconds(TForm* form, int row_count, int repeats) {
-    PreparedDataSet dataset(MakeRows(row_count));
-    dataset.Open();
-    TDataSource source;
-    source.SetDataSet(&dataset);
-    auto* grid = new TDBGridEh(form);
-    grid->SetParent(form);
-    grid->SetBounds(8, 16, 761, 353);
-    grid->SetReadOnly(true);
-    grid->SetDataSource(&source);
-    grid->OnDrawColumnCell = [&](TObject*, const TRect& rect, int, TColumnEh* column,
-                                 TGridDrawState state) {
-        grid->Canvas()->Font().SetColor(dataset.RecNo() % 2 != 0 ? clRed : clBlue);
-        grid->DefaultDrawDataCell(rect, column->Field(), state);
-    };
-    // A screen in the middle of the result, as after scrolling there.
-    dataset.SetCurrentRow(row_count / 2);
-    QApplication::processEvents();
-    QWidget* view = vcl::WidgetOf(grid);
+// A table t of `rows` rows of six columns, made by one statement.
+void MakeTable(const std::string& file, int rows) {
+    db::CreateSqliteStore(file);
+    TADOQuery q;
+    q.SetConnectionString(StoreString(file));
+    q.SetSQL(
+        "create table t (ID integer, NAME varchar(30), AMOUNT float, NOTE varchar(60), "
+        "CREATED varchar(19), CODE varchar(8))");
+    q.ExecSQL();
+    q.SetSQL(
+        "insert into t with recursive n(i) as (select 1 union all select i + 1 from n where i < " +
+        std::to_string(rows) +
+        ") select i, 'name ' || i, i * 0.25, case when i % 7 = 0 then null else 'a note of some "
+        "length' end, '2024-01-02 03:04:05', case when i % 3 = 0 then 'C' else null end from n");
+    q.ExecSQL();
+}
+
+double MedianPaintSeconds(QWidget* view, int repeats) {
     for (int i = 0; i < 5; ++i) view->grab();  // warm caches and fonts
     std::vector<double> times;
     for (int i = 0; i < repeats; ++i) {
@@ -82,9 +53,39 @@ double MedianPaintSeconds(TForm* form, int row_count, int repeats) {
         times.push_back(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
-    delete grid;  // before the dataset and source it links to
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
+}
+
+struct Paint {
+    double bound = 0, unbound = 0;
+};
+
+// The data grid over t, on a screen in the middle of the result, as after
+// scrolling there; painted alternately with and without its handler.
+Paint MeasureRows(const std::string& dir, int rows, int repeats) {
+    const std::string file = dir + "/rows" + std::to_string(rows) + ".mdb";
+    MakeTable(file, rows);
+    Form1->qry4->Close();
+    Form1->qry4->SetConnectionString(StoreString(file));
+    Form1->qry4->SetSQL("select * from t order by ID");
+    Form1->qry4->Open();
+    Form1->qry4->SetRecNo(rows / 2);
+    QApplication::processEvents();
+    QWidget* view = vcl::WidgetOf(Form1->dbgrdh4);
+    const TDrawColumnEhCellEvent handler = Form1->dbgrdh4->OnDrawColumnCell;
+    std::vector<double> bound, unbound;
+    for (int round = 0; round < 5; ++round) {
+        Form1->dbgrdh4->OnDrawColumnCell = handler;
+        bound.push_back(MedianPaintSeconds(view, repeats));
+        Form1->dbgrdh4->OnDrawColumnCell = nullptr;
+        unbound.push_back(MedianPaintSeconds(view, repeats));
+    }
+    Form1->dbgrdh4->OnDrawColumnCell = handler;
+    Form1->qry4->Close();
+    std::sort(bound.begin(), bound.end());
+    std::sort(unbound.begin(), unbound.end());
+    return {bound[bound.size() / 2], unbound[unbound.size() / 2]};
 }
 
 }  // namespace
@@ -92,18 +93,32 @@ double MedianPaintSeconds(TForm* form, int row_count, int repeats) {
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 101;
+    std::string dir = (std::filesystem::temp_directory_path() / "veskal-paint-XXXXXX").string();
+    if (!mkdtemp(dir.data())) return 2;
     TApplication application(1, argv);
     application.Initialize();
-    TForm* form = NewForm<TForm>(&application);
-    form->SetBounds(0, 0, 777, 377);
-    form->Show();
+    RegisterGridClasses();
+    Application->CreateForm(Form1);
+    Form1->Show();
     QApplication::processEvents();
 
-    const double small = MedianPaintSeconds(form, 1000, repeats);
-    const double large = MedianPaintSeconds(form, 1000000, repeats);
-    std::printf("grid paint, one screen 761x353: 1,000 rows %.3f ms, 1,000,000 rows %.3f ms\n",
-                small * 1e3, large * 1e3);
-    std::printf("ratio (target <= 1.2): %.3f\n", large / small);
-    delete form;
-    return large / small <= 1.2 ? 0 : 1;
+    const int per_round = repeats;
+    const Paint small = MeasureRows(dir, 1000, per_round);
+    const Paint large = MeasureRows(dir, 1000000, per_round);
+    const double small_ratio = small.bound / small.unbound;
+    const double large_ratio = large.bound / large.unbound;
+    std::printf(
+        "grid paint, one screen 761x353, colouring bound / none: 1,000 rows %.3f / %.3f ms, "
+        "1,000,000 rows %.3f / %.3f ms\n",
+        small.bound * 1e3, small.unbound * 1e3, large.bound * 1e3, large.unbound * 1e3);
+    std::printf("colouring ratio, 1,000 rows (target <= 1.2): %.3f\n", small_ratio);
+    std::printf("colouring ratio, 1,000,000 rows (target <= 1.2): %.3f\n", large_ratio);
+    std::printf("ratio 1,000,000 / 1,000 rows, coloured (target <= 1.2): %.3f\n",
+                large.bound / small.bound);
+    delete Form1;
+    Form1 = nullptr;
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+    const bool met = small_ratio <= 1.2 && large_ratio <= 1.2 && large.bound / small.bound <= 1.2;
+    return met ? 0 : 1;
 }

@@ -25,16 +25,6 @@ AnsiString FavouritesQuery() { return "select 常用数据表,id from tablecy  o
 
 AnsiString UserListQuery() { return "SELECT username as 用户 FROM ALL_USERS  order by 用户"_a; }
 
-AnsiString TableListQuery(const AnsiString& owner) {
-    AnsiString quoted;
-    for (char c : owner) {
-        quoted.push_back(c);
-        if (c == '\'') quoted.push_back('\'');
-    }
-    return "SELECT TABLE_NAME as 用户表 FROM SYS.ALL_TABLES WHERE OWNER = '"_a + quoted + "'" +
-           " order by 用户表"_a;
-}
-
 AnsiString OdbcConnectionString(const AnsiString& password, const AnsiString& user, const AnsiString& sid) {
     const AnsiString format =
         AnsiString("Provider=MSDASQL.1;Password=%s;Persist Security Info=True;User ID=%s;Mode=Read;Extended Properties=") +

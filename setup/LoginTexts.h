@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "TableListQuery.h"
 #include "rtl/AnsiString.h"
 
 // "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=<name>;" for the catalog's Create.
@@ -13,8 +14,6 @@ AnsiString FavouritesCreateStatement();
 std::array<AnsiString, 4> FavouritesSeeds();
 AnsiString FavouritesQuery();
 AnsiString UserListQuery();
-// The owner goes between single quotes, each quote in it doubled.
-AnsiString TableListQuery(const AnsiString& owner);
 // The ODBC connection string of a log-in; each value is quoted or braced only
 // where it would otherwise change what the string means.
 AnsiString OdbcConnectionString(const AnsiString& password, const AnsiString& user,

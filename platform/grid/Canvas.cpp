@@ -30,11 +30,21 @@ QRect ToQRect(const TRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height(
 
 void TCanvas::FillRect(const TRect& rect) {
     if (!painter_) return;
+    if (owed_draw_) {
+        const bool covers = rect.Left <= owed_rect_.Left && rect.Top <= owed_rect_.Top &&
+                            rect.Right >= owed_rect_.Right && rect.Bottom >= owed_rect_.Bottom;
+        if (covers) {
+            owed_draw_ = nullptr;
+        } else {
+            Settle();
+        }
+    }
     painter_->fillRect(ToQRect(rect), vcl::ToQColor(brush_.Color()));
 }
 
 void TCanvas::TextRect(const TRect& rect, int x, int y, const AnsiString& text) {
     if (!painter_) return;
+    Settle();
     const QFont font = grid::ToQFont(font_);
     painter_->save();
     painter_->setClipRect(ToQRect(rect), Qt::IntersectClip);

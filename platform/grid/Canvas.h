@@ -34,12 +34,33 @@ class TCanvas {
 
     // The grid hands its painter over for the duration of a paint.
     void BeginPaint(QPainter* painter) { painter_ = painter; }
-    void EndPaint() { painter_ = nullptr; }
+    void EndPaint() {
+        owed_draw_ = nullptr;  // whoever owed it settles before the paint ends
+        painter_ = nullptr;
+    }
+
+    // A drawing the canvas owes before anything else is drawn on it. A fill
+    // that covers all of rect comes first drops it, since none of it would
+    // show; any other drawing, or Settle, draws it first.
+    void Owe(const TRect& rect, void (*draw)(void*), void* context) {
+        owed_rect_ = rect;
+        owed_draw_ = draw;
+        owed_context_ = context;
+    }
+    void Settle() {
+        if (auto* draw = owed_draw_) {
+            owed_draw_ = nullptr;
+            draw(owed_context_);
+        }
+    }
 
   private:
     TFont font_;
     TBrush brush_;
     QPainter* painter_ = nullptr;
+    TRect owed_rect_;
+    void (*owed_draw_)(void*) = nullptr;
+    void* owed_context_ = nullptr;
 };
 
 namespace grid {

@@ -55,6 +55,9 @@ TDBGridEh::~TDBGridEh() {
     if (linked_) linked_->RemoveDataLink(link_.get());
     linked_ = nullptr;
     UnlinkView();
+    // The widget outlives the grid for a moment (the control base deletes it):
+    // with the model gone, nothing of it reads the grid's columns meanwhile.
+    if (view_) view_->setModel(nullptr);
 }
 
 void TDBGridEh::Notification(TComponent* component, TOperation operation) {

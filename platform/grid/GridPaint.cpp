@@ -50,12 +50,40 @@ void TDBGridEh::PaintDataCell(QPainter* painter, const QRect& rect, int row, int
         if (highlight) canvas_.Font().SetColor(clHighlightText);
     };
     TDataSet::ActiveRecordScope scope(*dataset, row);
-    prepare();
-    DefaultDrawColumnCell(cell, col, column, state);
-    if (OnDrawColumnCell) {
+    if (!OnDrawColumnCell) {
         prepare();
-        vcl::Dispatch([&] { OnDrawColumnCell(this, cell, col, column, state); });
+        DefaultDrawColumnCell(cell, col, column, state);
+        return;
     }
+    // The grid's own drawing of the cell comes first, but is owed rather than
+    // done: a handler that fills the whole cell first (as the default data-cell
+    // drawing does) would cover it, so it is then never drawn at all. It draws
+    // with the grid's choice of font and brush, whatever the handler set.
+    struct OwnDrawing {
+        TDBGridEh* grid;
+        const TRect& cell;
+        int col;
+        TColumnEh* column;
+        TGridDrawState state;
+        const decltype(prepare)& reset;
+    } own{this, cell, col, column, state, prepare};
+    prepare();
+    canvas_.Owe(
+        cell,
+        [](void* context) {
+            auto& own = *static_cast<OwnDrawing*>(context);
+            TCanvas& canvas = own.grid->canvas_;
+            const TFont font = canvas.Font();
+            const TColor brush = canvas.Brush().Color();
+            own.reset();
+            own.grid->DefaultDrawColumnCell(own.cell, own.col, own.column, own.state);
+            canvas.Font() = font;
+            canvas.Font().OnChange = nullptr;
+            canvas.Brush().SetColor(brush);
+        },
+        &own);
+    vcl::Dispatch([&] { OnDrawColumnCell(this, cell, col, column, state); });
+    canvas_.Settle();
 }
 
 void TDBGridEh::DefaultDrawColumnCell(const TRect& Rect, int DataCol, TColumnEh* Column,
@@ -117,7 +145,10 @@ QSize GridHeader::sizeHint() const {
 }
 
 void GridHeader::paintSection(QPainter* painter, const QRect& rect, int logical) const {
+    // The style may leave the painter clipped to nothing once the section is drawn.
+    painter->save();
     QHeaderView::paintSection(painter, rect, logical);
+    painter->restore();
     if (orientation() != Qt::Vertical) return;
     TDataSet* dataset = grid_->DataSet();
     if (!dataset) return;
@@ -127,15 +158,25 @@ void GridHeader::paintSection(QPainter* painter, const QRect& rect, int logical)
         if (logical != dataset->CurrentRow()) return;
         state = dataset->State();
     }
+    // Drawn as lines, not glyphs, so that they read the same in any font.
     painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, false);
     painter->setPen(Qt::black);
     painter->setBrush(Qt::black);
     const QPoint c = rect.center();
     if (state == dsInsert) {
-        painter->drawText(rect, Qt::AlignCenter, QStringLiteral("*"));
+        // An asterisk: four strokes through the centre.
+        painter->drawLine(c + QPoint(-3, 0), c + QPoint(3, 0));
+        painter->drawLine(c + QPoint(0, -3), c + QPoint(0, 3));
+        painter->drawLine(c + QPoint(-3, -3), c + QPoint(3, 3));
+        painter->drawLine(c + QPoint(-3, 3), c + QPoint(3, -3));
     } else if (state == dsEdit) {
-        painter->drawText(rect, Qt::AlignCenter, QStringLiteral("I"));
+        // An I-beam: a stem with a bar at each end.
+        painter->drawLine(c + QPoint(0, -4), c + QPoint(0, 4));
+        painter->drawLine(c + QPoint(-2, -4), c + QPoint(2, -4));
+        painter->drawLine(c + QPoint(-2, 4), c + QPoint(2, 4));
     } else {
+        // The current row: a triangle pointing at it.
         painter->drawPolygon(QPolygon({c + QPoint(-2, -4), c + QPoint(2, 0), c + QPoint(-2, 4)}));
     }
     painter->restore();

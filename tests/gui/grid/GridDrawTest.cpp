@@ -190,4 +190,58 @@ TEST_F(GridDraw, SelectionKeptOrHiddenWhileAnotherControlHasFocus) {
     EXPECT_TRUE(current_state[form->dbgrdh4] == (TGridDrawState{gdSelected, gdFocused}));
 }
 
+// The grid's own drawing of a cell shows under whatever a handler leaves of it,
+// in the grid's font, whatever the handler set; a fill of the whole cell covers it.
+TEST_F(GridDraw, GridsOwnDrawingShowsUnderWhatTheHandlerLeaves) {
+    MakeRows(3);
+    OpenQuery();
+    ShowForm();
+    TDBGridEh* g = form->dbgrdh4;
+    auto is_dark = [](QRgb p) { return qRed(p) < 80 && qGreen(p) < 80 && qBlue(p) < 80; };
+    struct Case {
+        const char* what;
+        std::function<void(TCanvas*, const TRect&)> draw;
+        bool own_text, red_text, lime;
+    } cases[] = {
+        {"draws nothing", [](TCanvas*, const TRect&) {}, true, false, false},
+        {"writes only",
+         [](TCanvas* c, const TRect& r) {
+             c->Font().SetColor(clRed);
+             c->Brush().SetColor(clLime);
+             c->TextRect(r, r.Left + 40, r.Top + 2, "x");
+         },
+         true, true, false},
+        {"fills a part",
+         [](TCanvas* c, const TRect& r) {
+             c->Brush().SetColor(clLime);
+             c->FillRect({r.Left + 30, r.Top, r.Right, r.Bottom});
+         },
+         true, false, true},
+        {"fills all",
+         [](TCanvas* c, const TRect& r) {
+             c->Font().SetColor(clRed);
+             c->Brush().SetColor(clLime);
+             c->FillRect(r);
+         },
+         false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TRect cell;
+        form->on_draw = [&](TDBGridEh* grid, const TRect& rect, TColumnEh* column,
+                            TGridDrawState) {
+            if (grid != g || form->qry1->RecNo() != 2 || column->Index() != 0) return;
+            cell = rect;
+            c.draw(grid->Canvas(), rect);
+        };
+        View(g)->viewport()->update();
+        const QImage image = Grab(g);
+        ASSERT_GT(cell.Width(), 30);
+        const TRect own{cell.Left, cell.Top, cell.Left + 30, cell.Bottom};  // where "r2" stands
+        EXPECT_EQ(!FindInk(image, own, is_dark).Empty(), c.own_text);
+        EXPECT_EQ(!FindInk(image, cell, IsReddish).Empty(), c.red_text);
+        EXPECT_EQ(image.pixel(cell.Right - 2, cell.Bottom - 2) == qRgb(0, 255, 0), c.lime);
+    }
+}
+
 }  // namespace

@@ -69,4 +69,32 @@ TEST_F(GridThread, QueryOpenedOnAWorkerShowsWithoutTheWorkerTouchingWidgets) {
     View(g)->render(&image);
 }
 
+// Click and key handlers may take locks of their own that a worker takes before
+// the dataset's: the grid raises them without holding the dataset's lock.
+TEST_F(GridThread, CellClickAndKeyUpRunWithoutTheDatasetLock) {
+    MakeRows(3);
+    OpenQuery();
+    ShowForm();
+    TDBGridEh* g = form->dbgrdh1;
+    auto dataset_free = [&] {
+        bool free = false;
+        std::thread probe([&] {
+            if (form->qry1->Lock().try_lock()) {
+                free = true;
+                form->qry1->Lock().unlock();
+            }
+        });
+        probe.join();
+        return free;
+    };
+    std::vector<bool> seen;
+    form->on_click = [&](TColumnEh*) { seen.push_back(dataset_free()); };
+    form->on_key_up = [&](Word, TShiftState) { seen.push_back(dataset_free()); };
+    QTest::mouseClick(Viewport(g), Qt::LeftButton, {}, CellCentre(g, 1, 0));
+    g->SetFocus();
+    QTest::keyClick(View(g), Qt::Key_Down);
+    QTest::keyClick(View(g), Qt::Key_Tab);
+    EXPECT_EQ(seen, (std::vector<bool>{true, true, true}));
+}
+
 }  // namespace
