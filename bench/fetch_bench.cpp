@@ -1,7 +1,9 @@
 // Fetching a table of 1,000,000 rows x 6 columns: TADOQuery.Open through the
 // log-in's data source, registry and tnsnames.ora road, against a raw ODBC
 // block-fetch loop over the same driver that keeps the rows in one arena.
-// Each measurement runs in a fresh child process; runs alternate.
+// Both sides give the driver the settings the log-in's connection string gives it
+// (db::oracle::kFetchSettings, printed with the figures) and fetch blocks of 1,000
+// rows; each measurement runs in a fresh child process; runs alternate.
 // Usage: fetch_bench [RUNS]   (the stand-in server's variables in the environment)
 #include <malloc.h>
 #include <sys/resource.h>
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "db/ADODB.h"
+#include "db/OracleClient.h"
 #include "raw_fetch.h"
 #include "standin_road.h"
 #include "win/ComObj.h"
@@ -26,8 +29,8 @@
 namespace {
 
 const char kTable[] = "BENCH.T1M";
-// The driver's fastest settings for the baseline: stream the result in blocks.
-const char kBaselineSettings[] = "UseDeclareFetch=1;Fetch=10000;";
+// The program's own driver settings, so both sides stream the result alike.
+const char* const kBaselineSettings = db::oracle::kFetchSettings;
 constexpr std::size_t kRowArray = 1000;
 
 struct Sample {
@@ -189,7 +192,8 @@ int main(int argc, char** argv) {
                 m.seconds * 1e3, m.cpu_seconds * 1e3, m.rss_kib, m.peak_kib);
     std::printf("  raw ODBC arena: %7.0f ms (cpu %5.0f ms)  %7ld KiB resident  %7ld KiB peak\n",
                 b.seconds * 1e3, b.cpu_seconds * 1e3, b.rss_kib, b.peak_kib);
-    std::printf("  time ratio            %.2f (target <= 1.25; cpu %.2f)\n", m.seconds / b.seconds,
+    std::printf("  driver settings: %s row array %zu on both sides\n", kBaselineSettings, kRowArray);
+    std::printf("  time ratio            %.2f (target <= 1.00; cpu %.2f)\n", m.seconds / b.seconds,
                 m.cpu_seconds / b.cpu_seconds);
     std::printf("  resident / text size  %.2f (target <= 1.50)\n", m.rss_kib / text_kib);
     return 0;

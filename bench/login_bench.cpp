@@ -2,11 +2,16 @@
 // open and their grids filled, against the same five statements run raw: the
 // catalog check and the favourites query straight on the SQLite store, the
 // user list, table list and data queries through a raw ODBC loop over the same
-// driver. Runs alternate in one process, each log-in with fresh windows.
+// driver. Cold: the first log-in of a fresh process (the driver, the code page
+// table and the windows' first showing paid on the way) against the statements
+// run raw in a fresh process of their own, the driver loaded on the way.
+// Warm: runs alternate in one process, each log-in with fresh windows.
 // Usage: login_bench [RUNS]   (the stand-in server's variables in the environment)
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QAbstractItemModel>
 #include <QTableView>
@@ -15,13 +20,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "LoginTexts.h"
 #include "Unit1.h"
 #include "Unit3.h"
+#include "db/OracleClient.h"
 #include "grid/DBGridEh.h"
 #include "main.h"
 #include "raw_fetch.h"
@@ -33,7 +42,7 @@
 namespace {
 
 // The settings the Oracle client stand-in gives the driver.
-const char kDriverSettings[] = "UseDeclareFetch=1;Fetch=1000;";
+const char* const kDriverSettings = db::oracle::kFetchSettings;
 constexpr std::size_t kRowArray = 1000;
 
 // The private folder of the run, removed also when the run fails.
@@ -176,12 +185,16 @@ class DriverKeeper {
     SQLHDBC dbc_ = SQL_NULL_HDBC;
 };
 
-// The same five statements, each on a connection of its own as the log-in has them.
-double Raw(const StandInRoad& road, const Statements& statements, Counts& counts) {
+// The same five statements, each on a connection of its own as the log-in has them;
+// cold: loading the driver is part of the time, as it is of a first log-in.
+double Raw(const StandInRoad& road, const Statements& statements, Counts& counts,
+           bool cold = false) {
     const std::string driver = road.DriverString(kDriverSettings);
     const std::string store = road.dir + "/table.mdb";
-    DriverKeeper keeper(driver);
     auto start = std::chrono::steady_clock::now();
+    std::optional<DriverKeeper> keeper;
+    keeper.emplace(driver);
+    if (!cold) start = std::chrono::steady_clock::now();
     bool found = false;
     {
         Sqlite catalog(store);
@@ -205,9 +218,89 @@ double Raw(const StandInRoad& road, const Statements& statements, Counts& counts
     return seconds;
 }
 
+int saved_argc = 0;
+char** saved_argv = nullptr;
+
+// The application as the program sets it up, around body.
+template <typename Body>
+void WithApplication(Body body) {
+    TApplication application(saved_argc, saved_argv);
+    RegisterGridClasses();
+    Application->Initialize();
+    Application->SetTitle("Kestrivo Dunmarel　编写：Tovanek"_a);
+    Application->SetMessageBoxHook([](TMsgDlgType, const AnsiString&, const AnsiString& text) {
+        Die("a message box came up: " + cp936::ToUtf8(text));
+    });
+    body();
+}
+
+// Runs measure in a fresh child process and reads its figure back.
+double InChild(double (*measure)(const StandInRoad&, const Statements&),
+               const StandInRoad& road, const Statements& statements) {
+    int fds[2];
+    if (pipe(fds) != 0) Die("cannot make a pipe");
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        const double seconds = measure(road, statements);
+        const bool written = write(fds[1], &seconds, sizeof seconds) == sizeof seconds;
+        std::fflush(nullptr);
+        _exit(written ? 0 : 1);
+    }
+    close(fds[1]);
+    double seconds = 0;
+    const bool got = read(fds[0], &seconds, sizeof seconds) == sizeof seconds;
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) Die("a cold run failed");
+    return seconds;
+}
+
+// The first log-in of a returning user: creates and seeds the store, and leaves
+// the statements it ran in the private folder for the raw side.
+double FirstEver(const StandInRoad& road, const Statements&) {
+    WithApplication([&] {
+        Counts counts;
+        Statements ran;
+        LogIn(road, counts, &ran);
+        std::ofstream f(road.dir + "/statements", std::ios::binary);
+        f << ran.users << '\0' << ran.tables << '\0' << ran.data << '\0';
+        if (!f) Die("cannot keep the statements");
+    });
+    return 0;
+}
+
+Statements KeptStatements(const StandInRoad& road) {
+    std::ifstream f(road.dir + "/statements", std::ios::binary);
+    Statements s;
+    std::getline(f, s.users, '\0');
+    std::getline(f, s.tables, '\0');
+    std::getline(f, s.data, '\0');
+    if (!f) Die("the statements were not kept");
+    return s;
+}
+
+double ColdLogIn(const StandInRoad& road, const Statements&) {
+    double seconds = 0;
+    WithApplication([&] {
+        Counts counts;
+        seconds = LogIn(road, counts);
+    });
+    return seconds;
+}
+
+double ColdRaw(const StandInRoad& road, const Statements& statements) {
+    Counts counts;
+    return Raw(road, statements, counts, true);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    saved_argc = argc;
+    saved_argv = argv;
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
     StandInRoad road = StandInRoad::FromEnvironment();
     road.Install();  // a private hive; the log-in writes its keys and files there
@@ -221,15 +314,17 @@ int main(int argc, char** argv) {
     // The program's folder, where the log-in puts tnsnames.ora and table.mdb.
     SetProgramFileNameForTesting(road.dir + "/Veskal");
 
-    {
-        TApplication application(argc, argv);
-        RegisterGridClasses();
-        Application->Initialize();
-        Application->SetTitle("Kestrivo Dunmarel　编写：Tovanek"_a);
-        Application->SetMessageBoxHook([](TMsgDlgType, const AnsiString&, const AnsiString& text) {
-            Die("a message box came up: " + cp936::ToUtf8(text));
-        });
+    // Cold runs first, each in a process of its own forked before this one has
+    // an application or a driver.
+    InChild(FirstEver, road, {});
+    const Statements kept = KeptStatements(road);
+    std::vector<double> cold_program, cold_raw;
+    for (int i = 0; i < runs; ++i) {
+        cold_program.push_back(InChild(ColdLogIn, road, kept));
+        cold_raw.push_back(InChild(ColdRaw, road, kept));
+    }
 
+    WithApplication([&] {
         // An untimed log-in creates and seeds the store and loads the driver, so
         // every timed one finds what a returning user has.
         Counts program_counts, raw_counts;
@@ -255,7 +350,12 @@ int main(int argc, char** argv) {
         std::printf("  btn1Click to shown: %7.1f ms\n", t * 1e3);
         std::printf("  raw statements    : %7.1f ms\n", tb * 1e3);
         std::printf("  time ratio          %.2f (target <= 1.50)\n", t / tb);
-    }
+        const double c = Median(cold_program), cb = Median(cold_raw);
+        std::printf("cold first log-in of a process, median of %d runs\n", runs);
+        std::printf("  btn1Click to shown: %7.1f ms\n", c * 1e3);
+        std::printf("  raw statements    : %7.1f ms\n", cb * 1e3);
+        std::printf("  time ratio          %.2f (target <= 1.30)\n", c / cb);
+    });
     SetProgramFileNameForTesting("");
     road.Remove();
     return 0;

@@ -12,10 +12,6 @@ namespace db::oracle {
 
 namespace {
 
-// The driver's own settings that make it stream results: without them it
-// caches the whole result before the first row.
-const char kFetchSettings[] = "UseDeclareFetch=1;Fetch=1000;";
-
 const char kEnvironmentKey[] = "\\SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment";
 
 [[noreturn]] void Unresolved() {

@@ -9,6 +9,9 @@
 namespace db::oracle {
 
 inline constexpr char kDriverName[] = "Microsoft ODBC for Oracle";
+// The driver's own settings that make it stream results: without them it
+// caches the whole result before the first row.
+inline constexpr char kFetchSettings[] = "UseDeclareFetch=1;Fetch=1000;";
 
 // TNS_ADMIN from the process environment, else from the registry's system
 // environment block; empty when neither names a folder.

@@ -1,11 +1,10 @@
 #include "db/WideText.h"
 
+#include <iconv.h>
+
 #include <cstdint>
 #include <cstring>
-#include <string>
 #include <vector>
-
-#include "rtl/AnsiString.h"
 
 namespace db {
 
@@ -16,38 +15,37 @@ using Table = std::vector<std::uint16_t>;
 
 bool IsSurrogate(std::uint32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 
+// Built from the code page's side: every single byte and every lead and trail byte pair
+// decoded once (about 24,000 short conversions, a few milliseconds), each character
+// entered under the code point it decodes to. Code points that nothing decodes to stay "?".
 Table Build() {
     Table table(0x10000, '?');
-    // Every code point of the plane but the surrogates in one conversion: each turns into one
-    // character (its bytes or "?"), and a lead byte tells a character's length.
-    std::u16string all;
-    all.reserve(0x10000);
-    for (std::uint32_t c = 0; c < 0x10000; ++c)
-        if (!IsSurrogate(c)) all.push_back(static_cast<char16_t>(c));
-    const AnsiString bytes = cp936::FromUtf16(all);
-    std::size_t at = 0;
-    std::size_t index = 0;
-    for (; index < all.size() && at < bytes.size(); ++index) {
-        auto b = static_cast<unsigned char>(bytes[at]);
-        if (b >= 0x81 && b <= 0xFE && at + 1 < bytes.size()) {
-            table[all[index]] =
-                static_cast<std::uint16_t>(b << 8 | static_cast<unsigned char>(bytes[at + 1]));
-            at += 2;
-        } else {
-            table[all[index]] = b;
-            at += 1;
+    for (std::uint16_t b = 0; b < 0x80; ++b) table[b] = b;
+    iconv_t cd = iconv_open("UTF-16LE", "CP936");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return table;
+    auto enter = [&](const char* bytes, std::size_t size, std::uint16_t code) {
+        char16_t unit[2];
+        char* in = const_cast<char*>(bytes);
+        char* out = reinterpret_cast<char*>(unit);
+        std::size_t in_left = size, out_left = sizeof unit;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(cd, &in, &in_left, &out, &out_left) == static_cast<std::size_t>(-1)) return;
+        // Exactly one code unit of the plane: GBK has nothing beyond it.
+        if (in_left == 0 && out_left == sizeof unit - sizeof(char16_t) && !IsSurrogate(unit[0]))
+            table[unit[0]] = code;
+    };
+    for (unsigned b = 0x80; b <= 0xFF; ++b) {
+        const char one = static_cast<char>(b);
+        enter(&one, 1, static_cast<std::uint16_t>(b));
+    }
+    for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+        for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+            if (trail == 0x7F) continue;
+            const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+            enter(pair, 2, static_cast<std::uint16_t>(lead << 8 | trail));
         }
     }
-    if (index == all.size() && at == bytes.size()) return table;
-    // Not one character per code point after all: ask code point by code point.
-    for (char16_t c : all) {
-        const AnsiString one = cp936::FromUtf16(std::u16string_view(&c, 1));
-        table[c] = one.size() == 2
-                       ? static_cast<std::uint16_t>(static_cast<unsigned char>(one[0]) << 8 |
-                                                    static_cast<unsigned char>(one[1]))
-                   : one.size() == 1 ? static_cast<unsigned char>(one[0])
-                                     : '?';
-    }
+    iconv_close(cd);
     return table;
 }
 
