@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "rtl/AnsiString.h"
+#include "rtl/SysUtils.h"
 #include "win/Hive.h"
 
 namespace regtext {
@@ -60,14 +61,6 @@ std::optional<std::uint64_t> ParseNumber(const std::string& s, std::uint64_t max
 
 }  // namespace
 
-std::string Lower(const std::string& s) {
-    std::string out = s;
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
 std::string TypeName(std::uint32_t type) {
     for (const TypeEntry& e : kTypes) {
         if (e.type == type) return e.name;
@@ -78,9 +71,9 @@ std::string TypeName(std::uint32_t type) {
 }
 
 std::optional<std::uint32_t> ParseType(const std::string& name) {
-    std::string lower = Lower(name);
+    std::string lower = LowerCase(name);
     for (const TypeEntry& e : kTypes) {
-        if (Lower(e.name) == lower) return e.type;
+        if (LowerCase(e.name) == lower) return e.type;
     }
     return std::nullopt;
 }
@@ -176,7 +169,7 @@ std::string RightsName(unsigned rights) {
 std::optional<unsigned> ParseRights(const std::string& text) {
     unsigned rights = 0;
     std::size_t start = 0;
-    std::string lower = Lower(text);
+    std::string lower = LowerCase(text);
     while (true) {
         std::size_t comma = lower.find(',', start);
         std::string item = lower.substr(start, comma - start);

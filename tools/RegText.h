@@ -7,9 +7,6 @@
 
 namespace regtext {
 
-// ASCII letters in lower case; other bytes unchanged.
-std::string Lower(const std::string& s);
-
 // "REG_SZ", ...; an unknown type as "0x" and its number in hex.
 std::string TypeName(std::uint32_t type);
 std::optional<std::uint32_t> ParseType(const std::string& name);

@@ -54,10 +54,10 @@ struct Args {
 Args Parse(int argc, char** argv) {
     Args a;
     if (argc < 2) Syntax();
-    a.command = regtext::Lower(argv[1]);
+    a.command = LowerCase(argv[1]);
     for (int i = 2; i < argc; ++i) {
         std::string arg = argv[i];
-        std::string opt = regtext::Lower(arg);
+        std::string opt = LowerCase(arg);
         bool is_option = arg.size() > 1 && (arg[0] == '/' || arg[0] == '-');
         auto next = [&]() -> std::string {
             if (i + 1 >= argc) Syntax();
@@ -99,7 +99,7 @@ struct KeyName {
 
 KeyName ParseKey(const std::string& utf8) {
     std::size_t slash = utf8.find('\\');
-    std::string root = regtext::Lower(utf8.substr(0, slash));
+    std::string root = LowerCase(utf8.substr(0, slash));
     KeyName key{};
     if (root == "hklm" || root == "hkey_local_machine") {
         key.root = HKEY_LOCAL_MACHINE;
@@ -121,7 +121,7 @@ bool Confirm(const std::string& question) {
     std::cout << question << " (Yes/No)? " << std::flush;
     std::string answer;
     if (!std::getline(std::cin, answer)) return false;
-    answer = regtext::Lower(answer);
+    answer = LowerCase(answer);
     return answer == "y" || answer == "yes";
 }
 

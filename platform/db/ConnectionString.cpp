@@ -3,6 +3,8 @@
 #include <bitset>
 #include <memory>
 
+#include "rtl/SysUtils.h"
+
 namespace db {
 
 namespace {
@@ -147,14 +149,7 @@ AnsiString ReadValue(std::string_view text, std::size_t& pos, ConnectionString::
 }  // namespace
 
 bool KeyEquals(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return true;
+    return a.size() == b.size() && UpperCase(a) == UpperCase(b);
 }
 
 namespace {

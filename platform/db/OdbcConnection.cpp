@@ -122,10 +122,8 @@ AnsiString OdbcConnection::FoldName(const AnsiString& part) {
         }
         return inner;
     }
-    for (char& c : p) {
-        if (identifier_case_ == SQL_IC_UPPER && c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-        if (identifier_case_ == SQL_IC_LOWER && c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    }
+    if (identifier_case_ == SQL_IC_UPPER) return UpperCase(p);
+    if (identifier_case_ == SQL_IC_LOWER) return LowerCase(p);
     return p;
 }
 

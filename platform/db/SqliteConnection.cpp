@@ -7,6 +7,7 @@
 
 #include "db/JetSql.h"
 #include "db/SqliteStatement.h"
+#include "rtl/SysUtils.h"
 
 namespace db {
 
@@ -14,9 +15,9 @@ using sqlite::Statement;
 
 namespace {
 
-bool Contains(std::string upper, std::string_view what) {
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return upper.find(what) != std::string::npos;
+// A declared type (UTF-8) holds the word, ASCII letters compared without regard to case.
+bool Contains(const std::string& decl, std::string_view what) {
+    return UpperCase(cp936::FromUtf8(decl)).find(what) != std::string::npos;
 }
 
 // The size inside "varchar(200)", or 0.
@@ -157,9 +158,7 @@ std::vector<TableEntry> SqliteConnection::Tables() {
     while (statement.Step()) {
         std::string name = statement.Utf8(0);
         bool is_view = statement.Utf8(1) == "view";
-        bool internal =
-            name.size() > 7 && std::equal(name.begin(), name.begin() + 7, "sqlite_",
-                                          [](char a, char b) { return std::tolower(a) == b; });
+        bool internal = name.size() > 7 && LowerCase(name.substr(0, 7)) == "sqlite_";
         TableEntry entry{cp936::FromUtf8(name), is_view    ? "VIEW"
                                                 : internal ? "SYSTEM TABLE"
                                                            : "TABLE"};

@@ -8,22 +8,10 @@
 #include <mutex>
 
 #include "grid/GridView.h"
+#include "rtl/SysUtils.h"
 #include "vcl/Dispatch.h"
 
 namespace {
-
-// Upper-cases ASCII letters, leaving both bytes of a double-byte character alone.
-AnsiString Fold(const AnsiString& text) {
-    AnsiString folded = text;
-    for (std::size_t i = 0; i < folded.size(); ++i) {
-        if (cp936::IsLeadByte(text, i)) {
-            ++i;
-        } else if (folded[i] >= 'a' && folded[i] <= 'z') {
-            folded[i] = static_cast<char>(folded[i] - 'a' + 'A');
-        }
-    }
-    return folded;
-}
 
 // Byte search that only matches at character starts.
 bool Contains(const AnsiString& haystack, const AnsiString& needle) {
@@ -50,7 +38,7 @@ bool TDBGridEh::FindNext(const AnsiString& text) {
     const int rows = dataset->DisplayRowCount();
     const int columns = dataset->FieldCount();
     if (rows == 0 || columns == 0) return false;
-    const AnsiString wanted = Fold(text);
+    const AnsiString wanted = UpperCase(text);
     const int start = std::max(0, dataset->CurrentRow()) * columns + selected_col_;
     const long total = static_cast<long>(rows) * columns;
     for (long step = 1; step <= total; ++step) {
@@ -60,7 +48,7 @@ bool TDBGridEh::FindNext(const AnsiString& text) {
         bool hit;
         {
             TDataSet::ActiveRecordScope scope(*dataset, row);
-            hit = Contains(Fold(dataset->Fields(col)->DisplayText()), wanted);
+            hit = Contains(UpperCase(dataset->Fields(col)->DisplayText()), wanted);
         }
         if (hit) {
             selected_col_ = col;

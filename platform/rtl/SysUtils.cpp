@@ -90,13 +90,23 @@ std::int32_t StrToInt(const AnsiString& s) {
     return static_cast<std::int32_t>(value);
 }
 
-AnsiString UpperCase(const AnsiString& s) {
-    AnsiString out = s;
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+namespace {
+
+AnsiString FoldAscii(std::string_view s, char first, char last) {
+    AnsiString out(s);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (cp936::IsLeadByte(out, i))
+            ++i;  // the trail byte belongs to the character
+        else if (out[i] >= first && out[i] <= last)
+            out[i] = static_cast<char>(out[i] ^ 0x20);
     }
     return out;
 }
+
+}  // namespace
+
+AnsiString UpperCase(std::string_view s) { return FoldAscii(s, 'a', 'z'); }
+AnsiString LowerCase(std::string_view s) { return FoldAscii(s, 'A', 'Z'); }
 
 AnsiString ExtractFilePath(const AnsiString& path) {
     std::size_t slash = path.rfind('/');

@@ -22,8 +22,10 @@ AnsiString IntToStr(std::int64_t value);
 // as a 32-bit pattern; leading blanks and one sign allowed. Otherwise raises
 // EConvertError "'<s>' is not a valid integer value".
 std::int32_t StrToInt(const AnsiString& s);
-// Changes the bytes a to z only, one byte at a time.
-AnsiString UpperCase(const AnsiString& s);
+// ASCII letters changed, as code page 936 has them: only single-byte letters,
+// never the trail byte of a double-byte character, whatever it looks like.
+AnsiString UpperCase(std::string_view s);
+AnsiString LowerCase(std::string_view s);
 
 // The folder part of a path, its trailing "/" included; empty when there is none.
 AnsiString ExtractFilePath(const AnsiString& path);

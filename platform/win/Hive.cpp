@@ -94,17 +94,7 @@ bool Hive::SplitPath(const AnsiString& path, std::vector<AnsiString>& parts) {
     return true;
 }
 
-AnsiString Hive::Fold(const AnsiString& name) {
-    AnsiString folded = name;
-    for (std::size_t i = 0; i < folded.size(); ++i) {
-        if (cp936::IsLeadByte(folded, i)) {
-            ++i;  // the trail byte may look like a letter, but belongs to the character
-        } else if (folded[i] >= 'A' && folded[i] <= 'Z') {
-            folded[i] = static_cast<char>(folded[i] - 'A' + 'a');
-        }
-    }
-    return folded;
-}
+AnsiString Hive::Fold(const AnsiString& name) { return LowerCase(name); }
 
 void Hive::Fail(const char* what) {
     AnsiString reason = db_ ? sqlite3_errmsg(db_) : "no database";

@@ -38,9 +38,37 @@ TEST(Strings, TrimUpperCaseIntToStr) {
     EXPECT_EQ(Trim(" \t\x01 a b\r\n "), "a b");
     EXPECT_EQ(Trim("\x1F\x20"), "");
     EXPECT_EQ(UpperCase("ab" + "数"_a + "z"), "AB" + "数"_a + "Z");
-    EXPECT_EQ(UpperCase("\xB1\x61"), "\xB1\x41");  // byte-wise, also a trail byte
     EXPECT_EQ(IntToStr(12), "12");
     EXPECT_EQ(IntToStr(-2147483648LL), "-2147483648");
+}
+
+TEST(Strings, CaseFoldingChangesSingleByteLettersOnly) {
+    struct Case {
+        std::string text, upper, lower;
+    } cases[] = {
+        {"abcXYZ09@[`{", "ABCXYZ09@[`{", "abcxyz09@[`{"},
+        {"\xB1\x61", "\xB1\x61", "\xB1\x61"},  // a trail byte that looks like a letter
+        {"\xB1\x41", "\xB1\x41", "\xB1\x41"},
+        {"a\xB1\x61b", "A\xB1\x61B", "a\xB1\x61b"},
+        {"\xB1\xB1\x61", "\xB1\xB1\x41", "\xB1\xB1\x61"},  // the second B1 is the trail
+        {"\x80a\xFFb", "\x80A\xFFB", "\x80a\xFFb"},        // no lead bytes
+        {"Xy\xB1", "XY\xB1", "xy\xB1"},                     // a lone lead byte at the end
+        {"\xB1" + std::string(1, '\0') + "a", "\xB1" + std::string(1, '\0') + "A",
+         "\xB1" + std::string(1, '\0') + "a"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(UpperCase(c.text), c.upper) << c.text;
+        EXPECT_EQ(LowerCase(c.text), c.lower) << c.text;
+    }
+    // Every lead byte with every trail byte in the letter ranges stays as it is.
+    for (int lead = 0x81; lead <= 0xFE; ++lead) {
+        for (int trail = 0x41; trail <= 0x7A; ++trail) {
+            if (trail > 0x5A && trail < 0x61) continue;
+            const std::string pair = {static_cast<char>(lead), static_cast<char>(trail)};
+            ASSERT_EQ(UpperCase(pair), pair) << std::hex << lead << trail;
+            ASSERT_EQ(LowerCase(pair), pair) << std::hex << lead << trail;
+        }
+    }
 }
 
 TEST(StrToInt, AcceptsDecimalAndHexForms) {
