@@ -13,18 +13,14 @@
 
 namespace {
 
-// Byte search that only matches at character starts.
+// Byte search that only matches at character starts: one forward pass, the
+// character boundary carried along from one candidate to the next.
 bool Contains(const AnsiString& haystack, const AnsiString& needle) {
+    std::size_t boundary = 0;  // a character start at or before the candidate
     for (std::size_t at = haystack.find(needle); at != AnsiString::npos;
          at = haystack.find(needle, at + 1)) {
-        bool on_boundary = true;
-        for (std::size_t i = 0; i < at; ++i) {
-            if (cp936::IsLeadByte(haystack, i)) {
-                if (i + 1 == at) on_boundary = false;
-                ++i;
-            }
-        }
-        if (on_boundary) return true;
+        while (boundary < at) boundary += cp936::IsLeadByte(haystack, boundary) ? 2 : 1;
+        if (boundary == at) return true;
     }
     return false;
 }

@@ -146,6 +146,29 @@ TEST_F(GridInput, CtrlFOpensTheFindDialogThatMovesToTheNextMatch) {
     EXPECT_EQ(form->qry1->RecNo(), 30);
 }
 
+TEST_F(GridInput, FindNeverMatchesTheTrailByteOfADoubleByteCharacter) {
+    MakeRows(12);
+    // 盇 is B1 41 and 盿 B1 61: their trail bytes look like "A" and "a".
+    Exec("update t set name = 'x盇y盿z' where id = 4"_a);
+    Exec("update t set name = 'qaq' where id = 9");
+    Exec("update t set name = '盇a' where id = 11"_a);
+    OpenQuery();
+    ShowForm();
+    TDBGridEh* g = form->dbgrdh1;
+    View(g)->OpenFindDialog();
+    QDialog* dialog = View(g)->FindDialog();
+    const struct {
+        const char* text;
+        int row;
+    } steps[] = {{"A", 9}, {"a", 9}, {"盇A", 11}, {"y盿", 4}, {"盿Z", 4}};
+    for (const auto& step : steps) {
+        form->qry1->First();
+        dialog->findChild<QLineEdit*>("FindText")->setText(QString::fromUtf8(step.text));
+        dialog->findChild<QPushButton*>("FindNext")->click();
+        EXPECT_EQ(form->qry1->RecNo(), step.row) << step.text;
+    }
+}
+
 class GridWritable : public GridTest {
   protected:
     std::vector<AnsiString> StoredNames() {
