@@ -18,23 +18,11 @@
 
 #include "grid/DBGridEh.h"
 #include "grid/GridView.h"
+#include "prepared_dataset.h"
 #include "vcl/Forms.h"
 #include "vcl/QtBridge.h"
 
 namespace {
-
-class PreparedDataSet : public TDataSet {
-  public:
-    explicit PreparedDataSet(std::unique_ptr<db::RowStore> rows) : rows_(std::move(rows)) {}
-
-  protected:
-    std::unique_ptr<db::RowStore> OpenResult() override { return std::move(rows_); }
-    db::Connection& EditConnection() override { Fail("read-only"); }
-    AnsiString BaseTable() const override { return {}; }
-
-  private:
-    std::unique_ptr<db::RowStore> rows_;
-};
 
 // Two rows: a short one, then the long cell of kib KB of B1 41 characters and
 // a lone "A" at its very end, the one match on a character boundary.
