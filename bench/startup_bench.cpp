@@ -1,5 +1,6 @@
 // Start-up to the first window on screen: the program against a minimal Qt
-// program that shows one window, alternating runs in the same session.
+// program that shows the login window's labelled edits and buttons in its CJK
+// font (the least the login window needs), alternating runs in the same session.
 // Usage: startup_bench PROGRAM BASELINE [RUNS]
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -74,7 +75,7 @@ int main(int argc, char** argv) {
     std::printf("start-up to first window, median of %d runs\n", runs);
     std::printf("  program : %7.1f ms  %7ld KiB peak\n", t * 1e3, m);
     std::printf("  baseline: %7.1f ms  %7ld KiB peak\n", tb * 1e3, mb);
-    std::printf("  time ratio   %.2f (target <= 1.30)\n", t / tb);
-    std::printf("  memory ratio %.2f (target <= 1.20)\n", static_cast<double>(m) / mb);
+    std::printf("  time ratio   %.2f (target <= 1.10)\n", t / tb);
+    std::printf("  memory ratio %.2f (target <= 1.10)\n", static_cast<double>(m) / mb);
     return 0;
 }
