@@ -7,6 +7,7 @@
 #include "vcl/QtBridge.h"
 #include "rtl/Streaming.h"
 #include "vcl/FormReader.h"
+#include "vcl/PropertyValues.h"
 
 TColumnEh::TColumnEh(TDBGridEh* grid, int index, AnsiString field_name)
     : grid_(grid), index_(index), field_name_(std::move(field_name)) {}
@@ -202,56 +203,6 @@ void TDBGridEh::RebuildColumns(const std::vector<AnsiString>& names) {
 
 // ---- form descriptions
 
-namespace {
-
-template <class E>
-TSet<E> ReadSet(const TPropValue& value, std::initializer_list<std::pair<const char*, E>> table) {
-    TSet<E> set;
-    for (const std::string& ident : value.AsSet()) {
-        bool known = false;
-        for (const auto& [name, item] : table) {
-            if (ident == name) {
-                set.Include(item);
-                known = true;
-            }
-        }
-        if (!known) throw EReadError("Invalid property value");
-    }
-    return set;
-}
-
-bool SetFontProperty(TFont& font, const std::string& name, const TPropValue& value) {
-    if (name == "Name") {
-        font.SetName(value.AsString());
-    } else if (name == "Height") {
-        font.SetHeight(value.AsInt());
-    } else if (name == "Size") {
-        font.SetSize(value.AsInt());
-    } else if (name == "Charset") {
-        // DEFAULT_CHARSET and the like name the code page; CP936 is fixed here.
-        if (value.kind == TPropValue::Kind::Integer) font.SetCharset(value.AsInt());
-    } else if (name == "Color") {
-        TColor color;
-        if (value.kind == TPropValue::Kind::Integer) {
-            font.SetColor(static_cast<TColor>(value.AsInteger()));
-        } else if (IdentToColor(value.AsIdent(), color)) {
-            font.SetColor(color);
-        } else {
-            throw EReadError("Invalid property value");
-        }
-    } else if (name == "Style") {
-        font.SetStyle(ReadSet<TFontStyle>(value, {{"fsBold", fsBold},
-                                                  {"fsItalic", fsItalic},
-                                                  {"fsUnderline", fsUnderline},
-                                                  {"fsStrikeOut", fsStrikeOut}}));
-    } else {
-        return false;
-    }
-    return true;
-}
-
-}  // namespace
-
 bool TDBGridEh::SetProperty(const std::string& name, const TPropValue& value, TReader& reader) {
     if (name == "DataSource") {
         reader.Fixup(value, [this](TComponent* target) {
@@ -264,11 +215,9 @@ bool TDBGridEh::SetProperty(const std::string& name, const TPropValue& value, TR
     } else if (name == "Flat") {
         SetFlat(value.AsBoolean());
     } else if (name == "Color") {
-        TColor color;
-        if (!IdentToColor(value.AsIdent(), color)) throw EReadError("Invalid property value");
-        SetColor(color);
+        SetColor(vcl::ReadColor(value));
     } else if (name == "Options") {
-        SetOptions(ReadSet<TDBGridOption>(value, {{"dgEditing", dgEditing},
+        SetOptions(vcl::ReadSet<TDBGridOption>(value, {{"dgEditing", dgEditing},
                                                   {"dgAlwaysShowEditor", dgAlwaysShowEditor},
                                                   {"dgTitles", dgTitles},
                                                   {"dgIndicator", dgIndicator},
@@ -282,7 +231,7 @@ bool TDBGridEh::SetProperty(const std::string& name, const TPropValue& value, TR
                                                   {"dgCancelOnExit", dgCancelOnExit},
                                                   {"dgMultiSelect", dgMultiSelect}}));
     } else if (name == "OptionsEh") {
-        SetOptionsEh(ReadSet<TDBGridEhOption>(
+        SetOptionsEh(vcl::ReadSet<TDBGridEhOption>(
             value, {{"dghFixed3D", dghFixed3D},
                     {"dghFrozen3D", dghFrozen3D},
                     {"dghFooter3D", dghFooter3D},
@@ -304,9 +253,9 @@ bool TDBGridEh::SetProperty(const std::string& name, const TPropValue& value, TR
                     {"dghColumnMove", dghColumnMove},
                     {"dghExtendVertLines", dghExtendVertLines}}));
     } else if (name.starts_with("Font.")) {
-        if (!SetFontProperty(font_, name.substr(5), value)) return false;
+        if (!vcl::ReadFontProperty(font_, name.substr(5), value)) return false;
     } else if (name.starts_with("TitleFont.")) {
-        if (!SetFontProperty(title_font_, name.substr(10), value)) return false;
+        if (!vcl::ReadFontProperty(title_font_, name.substr(10), value)) return false;
     } else if (name == "OnCellClick") {
         OnCellClick = reader.Event<TDBGridEhClickEvent>(value);
     } else if (name == "OnKeyUp") {

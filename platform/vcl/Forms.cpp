@@ -12,6 +12,7 @@
 
 #include "vcl/Dispatch.h"
 #include "vcl/FormReader.h"
+#include "vcl/PropertyValues.h"
 #include "vcl/QtBridge.h"
 #include "vcl/StdCtrls.h"
 #include "rtl/Streaming.h"
@@ -28,13 +29,6 @@ TButton* FindButton(TWinControl* root, bool (TButton::*pick)() const) {
         }
     }
     return nullptr;
-}
-
-TColor ColorValue(const TPropValue& value) {
-    if (value.kind == TPropValue::Kind::Integer) return static_cast<TColor>(value.AsInteger());
-    TColor color;
-    if (!IdentToColor(value.AsIdent(), color)) throw EReadError("Invalid property value");
-    return color;
 }
 
 }  // namespace
@@ -356,17 +350,10 @@ bool TCustomForm::SetProperty(const std::string& name, const TPropValue& value, 
     } else if (name == "ClientHeight") {
         SetClientHeight(value.AsInt());
     } else if (name == "BorderIcons") {
-        TBorderIcons icons;
-        for (const std::string& item : value.AsSet()) {
-            TPropValue ident;
-            ident.kind = TPropValue::Kind::Ident;
-            ident.text = item;
-            icons << ident.AsEnum<TBorderIcon>({{"biSystemMenu", biSystemMenu},
-                                                {"biMinimize", biMinimize},
-                                                {"biMaximize", biMaximize},
-                                                {"biHelp", biHelp}});
-        }
-        SetBorderIcons(icons);
+        SetBorderIcons(vcl::ReadSet<TBorderIcon>(value, {{"biSystemMenu", biSystemMenu},
+                                                         {"biMinimize", biMinimize},
+                                                         {"biMaximize", biMaximize},
+                                                         {"biHelp", biHelp}}));
     } else if (name == "Position") {
         SetPosition(value.AsEnum<TPosition>({{"poDesigned", poDesigned},
                                              {"poDefault", poDefault},
@@ -379,33 +366,10 @@ bool TCustomForm::SetProperty(const std::string& name, const TPropValue& value, 
     } else if (name == "AutoSize") {
         SetAutoSize(value.AsBoolean());
     } else if (name == "Color") {
-        SetColor(ColorValue(value));
-    } else if (name == "Font.Name") {
-        font_.SetName(value.AsString());
-    } else if (name == "Font.Height") {
-        font_.SetHeight(value.AsInt());
-    } else if (name == "Font.Size") {
-        font_.SetSize(value.AsInt());
-    } else if (name == "Font.Color") {
-        font_.SetColor(ColorValue(value));
-    } else if (name == "Font.Charset") {
-        font_.SetCharset(
-            value.kind == TPropValue::Kind::Integer
-                ? value.AsInt()
-                : value.AsEnum<int>(
-                      {{"ANSI_CHARSET", 0}, {"DEFAULT_CHARSET", 1}, {"GB2312_CHARSET", 134}}));
-    } else if (name == "Font.Style") {
-        TFontStyles styles;
-        for (const std::string& item : value.AsSet()) {
-            TPropValue ident;
-            ident.kind = TPropValue::Kind::Ident;
-            ident.text = item;
-            styles << ident.AsEnum<TFontStyle>({{"fsBold", fsBold},
-                                                {"fsItalic", fsItalic},
-                                                {"fsUnderline", fsUnderline},
-                                                {"fsStrikeOut", fsStrikeOut}});
-        }
-        font_.SetStyle(styles);
+        SetColor(vcl::ReadColor(value));
+    } else if (name.starts_with("Font.")) {
+        if (!vcl::ReadFontProperty(font_, name.substr(5), value))
+            return TWinControl::SetProperty(name, value, reader);
     } else if (name == "ActiveControl") {
         reader.Fixup(value, [this](TComponent* c) {
             auto* control = dynamic_cast<TWinControl*>(c);
