@@ -29,7 +29,6 @@ class ConnectionString {
     bool Has(std::string_view key) const { return Find(key).has_value(); }
 
     const std::vector<std::pair<AnsiString, AnsiString>>& Pairs() const { return pairs_; }
-    Dialect GetDialect() const { return dialect_; }
 
   private:
     explicit ConnectionString(Dialect dialect) : dialect_(dialect) {}

@@ -29,7 +29,7 @@ OdbcConnection::OdbcConnection(const AnsiString& driver_string, const ConnectOpt
     Check(SQLSetEnvAttr(env_.Get(), SQL_ATTR_ODBC_VERSION,
                         reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
           env_);
-    dbc_ = Handle(SQL_HANDLE_DBC, env_.Get());
+    dbc_ = Handle(SQL_HANDLE_DBC, env_);
     Check(
         SQLSetConnectAttrW(
             dbc_.Get(), SQL_ATTR_LOGIN_TIMEOUT,
@@ -62,7 +62,7 @@ OdbcConnection::OdbcConnection(const AnsiString& driver_string, const ConnectOpt
 OdbcConnection::~OdbcConnection() = default;
 
 Handle OdbcConnection::NewStatement() {
-    Handle stmt(SQL_HANDLE_STMT, dbc_.Get());
+    Handle stmt(SQL_HANDLE_STMT, dbc_);
     Check(SQLSetStmtAttrW(
               stmt.Get(), SQL_ATTR_QUERY_TIMEOUT,
               reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(options_.command_timeout_seconds)),

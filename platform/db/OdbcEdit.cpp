@@ -9,12 +9,6 @@ using odbc::Handle;
 
 namespace {
 
-const char kRowNotFound[] =
-    "Row cannot be located for updating. Some values may have been changed since it was last "
-    "read.";
-const char kTooManyRows[] =
-    "Key column information is insufficient or incorrect. Too many rows were affected by update.";
-
 // Keeps an edit that must hit exactly one row inside a transaction of its own.
 class SingleRowTransaction {
   public:
@@ -98,8 +92,8 @@ std::int64_t OdbcConnection::RunEdit(const AnsiString& sql,
     SQLLEN count = 0;
     if (rc != SQL_NO_DATA) Check(SQLRowCount(stmt.Get(), &count), stmt);
     if (single_row) {
-        if (count == 0) throw EDatabaseError(kRowNotFound);
-        if (count > 1) throw EDatabaseError(kTooManyRows);  // rolled back
+        if (count == 0) throw EDatabaseError(kRowNotLocatedText);
+        if (count > 1) throw EDatabaseError(kTooManyRowsText);  // rolled back
         transaction.Commit();
     }
     return count;

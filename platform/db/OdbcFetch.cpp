@@ -240,7 +240,8 @@ FieldType FieldTypeOf(SQLSMALLINT t, SQLULEN size, SQLSMALLINT digits) {
     }
 }
 
-static std::vector<ColumnDesc> Describe(const Handle& stmt, std::vector<ColumnPlan>* plans) {
+// Column descriptions of the statement's result and how to fetch each column.
+static std::vector<ColumnDesc> Describe(const Handle& stmt, std::vector<ColumnPlan>& plans) {
     SQLSMALLINT count = 0;
     Check(SQLNumResultCols(stmt.Get(), &count), stmt);
     std::vector<ColumnDesc> columns;
@@ -259,17 +260,15 @@ static std::vector<ColumnDesc> Describe(const Handle& stmt, std::vector<ColumnPl
         d.scale = digits;
         d.nullable = nullable != SQL_NO_NULLS;
         columns.push_back(std::move(d));
-        if (plans) plans->push_back(PlanFor(type, size));
+        plans.push_back(PlanFor(type, size));
     }
     return columns;
 }
 
-std::vector<ColumnDesc> DescribeResult(const Handle& stmt) { return Describe(stmt, nullptr); }
-
 std::unique_ptr<RowStore> FetchAll(const Handle& stmt, const std::function<bool()>& cancelled,
                                    bool get_data_in_blocks) {
     std::vector<ColumnPlan> plans;
-    auto store = std::make_unique<RowStore>(Describe(stmt, &plans));
+    auto store = std::make_unique<RowStore>(Describe(stmt, plans));
     if (plans.empty()) return store;
     bool any_long = std::any_of(plans.begin(), plans.end(), [](auto& p) { return p.is_long; });
     // Long values inside a block need SQLGetData on a positioned row of a block.

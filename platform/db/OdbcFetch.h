@@ -10,9 +10,6 @@
 
 namespace db::odbc {
 
-// Column descriptions of the statement's result (one catalog round trip).
-std::vector<ColumnDesc> DescribeResult(const Handle& stmt);
-
 // Fetches every row; cancelled() is asked between fetches and ends the read
 // with the "Operation cancelled" error when it answers true. get_data_in_blocks:
 // the driver offers SQLGetData on any row of a block and on bound columns

@@ -17,11 +17,22 @@ Handle::Handle(SQLSMALLINT type, SQLHANDLE parent) : type_(type) {
     }
 }
 
+Handle::Handle(SQLSMALLINT type, const Handle& parent)
+    : type_(type), parent_(parent.Get()), grandparent_(parent.Parent()) {
+    SQLRETURN rc = SQLAllocHandle(type, parent.Get(), &handle_);
+    if (!SQL_SUCCEEDED(rc)) {
+        handle_ = SQL_NULL_HANDLE;
+        ThrowDiagnostics(parent, rc);
+    }
+}
+
 Handle& Handle::operator=(Handle&& other) noexcept {
     if (this != &other) {
         Reset();
         type_ = other.type_;
         handle_ = other.handle_;
+        parent_ = other.parent_;
+        grandparent_ = other.grandparent_;
         other.handle_ = SQL_NULL_HANDLE;
     }
     return *this;
@@ -44,43 +55,88 @@ SQLRETURN Check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE handle) {
     ThrowDiagnostics(type, handle, rc);
 }
 
-void ThrowDiagnostics(SQLSMALLINT type, SQLHANDLE handle, SQLRETURN rc) {
+SQLRETURN Check(SQLRETURN rc, const Handle& h) {
+    if (SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA || rc == SQL_NEED_DATA) return rc;
+    ThrowDiagnostics(h, rc);
+}
+
+namespace {
+
+struct Diagnostics {
     std::string state;
     std::int64_t native = 0;
     AnsiString message;
-    for (SQLSMALLINT record = 1; handle != SQL_NULL_HANDLE; ++record) {
-        SQLWCHAR sqlstate[6] = {};
-        SQLINTEGER code = 0;
-        SQLSMALLINT length = 0;
-        WString text(512, 0);
-        SQLRETURN d = SQLGetDiagRecW(type, handle, record, sqlstate, &code, text.data(),
-                                     static_cast<SQLSMALLINT>(text.size()), &length);
-        if (d == SQL_SUCCESS_WITH_INFO && length >= static_cast<SQLSMALLINT>(text.size())) {
-            text.assign(length + 1, 0);
-            d = SQLGetDiagRecW(type, handle, record, sqlstate, &code, text.data(),
-                               static_cast<SQLSMALLINT>(text.size()), &length);
-        }
-        if (!SQL_SUCCEEDED(d)) break;
-        text.resize(std::min<std::size_t>(length, text.size()));
-        AnsiString part = Narrow(text);
-        // Server messages end in a newline (and sometimes carry a hint behind a tab).
-        while (!part.empty() && (part.back() == '\n' || part.back() == '\r' || part.back() == ' '))
-            part.pop_back();
-        if (record == 1) {
-            for (SQLWCHAR c : sqlstate)
-                if (c) state += static_cast<char>(c);
-            native = code;
-        }
-        if (!part.empty()) {
+
+    // Adds the records of one handle; a text seen already is not repeated.
+    void Read(SQLSMALLINT type, SQLHANDLE handle) {
+        for (SQLSMALLINT record = 1; handle != SQL_NULL_HANDLE; ++record) {
+            SQLWCHAR sqlstate[6] = {};
+            SQLINTEGER code = 0;
+            SQLSMALLINT length = 0;
+            WString text(512, 0);
+            SQLRETURN d = SQLGetDiagRecW(type, handle, record, sqlstate, &code, text.data(),
+                                         static_cast<SQLSMALLINT>(text.size()), &length);
+            if (d == SQL_SUCCESS_WITH_INFO && length >= static_cast<SQLSMALLINT>(text.size())) {
+                text.assign(length + 1, 0);
+                d = SQLGetDiagRecW(type, handle, record, sqlstate, &code, text.data(),
+                                   static_cast<SQLSMALLINT>(text.size()), &length);
+            }
+            if (!SQL_SUCCEEDED(d)) break;
+            text.resize(std::min<std::size_t>(length, text.size()));
+            AnsiString part = Narrow(text);
+            // Server messages end in a newline (and sometimes carry a hint behind a tab).
+            while (!part.empty() &&
+                   (part.back() == '\n' || part.back() == '\r' || part.back() == ' '))
+                part.pop_back();
+            if (state.empty()) {
+                for (SQLWCHAR c : sqlstate)
+                    if (c) state += static_cast<char>(c);
+                native = code;
+            }
+            if (part.empty() || Holds(part)) continue;
             if (!message.empty()) message += "\n";
             message += part;
         }
     }
-    if (message.empty()) {
-        message = rc == SQL_INVALID_HANDLE ? "[ODBC Driver Manager] Invalid handle"
-                                           : "[ODBC Driver Manager] The call failed";
+
+    bool Holds(const AnsiString& part) const {
+        for (std::size_t at = message.find(part); at != AnsiString::npos;
+             at = message.find(part, at + 1)) {
+            const std::size_t end = at + part.size();
+            if ((at == 0 || message[at - 1] == '\n') &&
+                (end == message.size() || message[end] == '\n'))
+                return true;
+        }
+        return false;
     }
-    throw EProviderError(message, state, native);
+
+    [[noreturn]] void Throw(SQLRETURN rc) {
+        if (message.empty()) {
+            message = rc == SQL_INVALID_HANDLE ? "[ODBC Driver Manager] Invalid handle"
+                                               : "[ODBC Driver Manager] The call failed";
+        }
+        throw EProviderError(message, state, native);
+    }
+};
+
+}  // namespace
+
+void ThrowDiagnostics(SQLSMALLINT type, SQLHANDLE handle, SQLRETURN rc) {
+    Diagnostics d;
+    d.Read(type, handle);
+    d.Throw(rc);
+}
+
+void ThrowDiagnostics(const Handle& h, SQLRETURN rc) {
+    Diagnostics d;
+    d.Read(h.Type(), h.Get());
+    if (h.Type() == SQL_HANDLE_STMT) {
+        d.Read(SQL_HANDLE_DBC, h.Parent());
+        d.Read(SQL_HANDLE_ENV, h.Grandparent());
+    } else if (h.Type() == SQL_HANDLE_DBC) {
+        d.Read(SQL_HANDLE_ENV, h.Parent());
+    }
+    d.Throw(rc);
 }
 
 WString Wide(std::string_view ansi) {

@@ -22,8 +22,14 @@ class Handle {
     Handle() = default;
     // Allocates a handle of the type below parent (SQL_NULL_HANDLE for an environment).
     Handle(SQLSMALLINT type, SQLHANDLE parent);
+    // Allocates below a handle of ours, whose diagnostics then join this one's.
+    Handle(SQLSMALLINT type, const Handle& parent);
     ~Handle() { Reset(); }
-    Handle(Handle&& other) noexcept : type_(other.type_), handle_(other.handle_) {
+    Handle(Handle&& other) noexcept
+        : type_(other.type_),
+          handle_(other.handle_),
+          parent_(other.parent_),
+          grandparent_(other.grandparent_) {
         other.handle_ = SQL_NULL_HANDLE;
     }
     Handle& operator=(Handle&& other) noexcept;
@@ -31,6 +37,9 @@ class Handle {
     Handle& operator=(const Handle&) = delete;
 
     SQLHANDLE Get() const { return handle_; }
+    // The connection and environment above, as far as known.
+    SQLHANDLE Parent() const { return parent_; }
+    SQLHANDLE Grandparent() const { return grandparent_; }
     SQLSMALLINT Type() const { return type_; }
     explicit operator bool() const { return handle_ != SQL_NULL_HANDLE; }
     void Reset();
@@ -38,13 +47,17 @@ class Handle {
   private:
     SQLSMALLINT type_ = 0;
     SQLHANDLE handle_ = SQL_NULL_HANDLE;
+    SQLHANDLE parent_ = SQL_NULL_HANDLE;
+    SQLHANDLE grandparent_ = SQL_NULL_HANDLE;
 };
 
 // Passes success, success with information and SQL_NO_DATA through; raises
-// EProviderError with the handle's diagnostics for anything else.
+// EProviderError for anything else, with the diagnostics of the handle, then
+// of its connection and its environment (the first record's SQLSTATE and code).
 SQLRETURN Check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE handle);
-inline SQLRETURN Check(SQLRETURN rc, const Handle& h) { return Check(rc, h.Type(), h.Get()); }
+SQLRETURN Check(SQLRETURN rc, const Handle& h);
 [[noreturn]] void ThrowDiagnostics(SQLSMALLINT type, SQLHANDLE handle, SQLRETURN rc);
+[[noreturn]] void ThrowDiagnostics(const Handle& h, SQLRETURN rc);
 
 using WString = std::basic_string<SQLWCHAR>;
 WString Wide(std::string_view ansi);

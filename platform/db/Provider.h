@@ -30,6 +30,13 @@ private:
 
 namespace db {
 
+// What a single-row edit reports when its key found no row, or more than one.
+inline constexpr char kRowNotLocatedText[] =
+    "Row cannot be located for updating. Some values may have been changed since it was last "
+    "read.";
+inline constexpr char kTooManyRowsText[] =
+    "Key column information is insufficient or incorrect. Too many rows were affected by update.";
+
 enum class FieldType {
     Unknown, String, WideString, Memo, WideMemo, SmallInt, Integer, LargeInt, Boolean,
     Float, BCD, FMTBcd, Date, Time, DateTime, Bytes, VarBytes, Blob, Guid,

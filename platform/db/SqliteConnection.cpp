@@ -269,14 +269,10 @@ void SqliteConnection::RunLocated(const std::string& sql,
         statement.Step();
         int changed = sqlite3_changes(db_);
         if (changed == 0) {
-            throw EDatabaseError(
-                "Row cannot be located for updating. Some values may have been changed since it "
-                "was last read.");
+            throw EDatabaseError(kRowNotLocatedText);
         }
         if (changed > 1) {
-            throw EDatabaseError(
-                "Key column information is insufficient or incorrect. Too many rows were "
-                "affected by update.");
+            throw EDatabaseError(kTooManyRowsText);
         }
     } catch (...) {
         sqlite3_exec(db_, "ROLLBACK TO veskal_locate; RELEASE veskal_locate", nullptr, nullptr,

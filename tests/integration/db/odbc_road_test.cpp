@@ -2,7 +2,9 @@
 #include <chrono>
 #include <thread>
 
+#include "db/OdbcHandle.h"
 #include "db/OpenConnection.h"
+#include "db/OracleClient.h"
 #include "odbc_fixture.h"
 
 namespace {
@@ -121,6 +123,51 @@ TEST_F(OdbcFixture, SingleRowEditsFindTheirRowOrRefuse) {
     EXPECT_EQ(rows->Bytes(0, 0), "2");
     connection->DeleteRow(first);
     EXPECT_EQ(connection->Query("SELECT count(*) FROM edits")->Bytes(0, 0), "2");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OdbcFixture, ErrorsJoinTheStatementsConnectionsAndEnvironmentsDiagnostics) {
+    using db::odbc::Handle;
+    Handle env(SQL_HANDLE_ENV, SQL_NULL_HANDLE);
+    db::odbc::Check(SQLSetEnvAttr(env.Get(), SQL_ATTR_ODBC_VERSION,
+                                  reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
+                    env);
+    Handle dbc(SQL_HANDLE_DBC, env);
+    const db::odbc::WString in = db::odbc::Wide(
+        "DRIVER={" + std::string(db::oracle::kDriverName) + "};Servername=" + server_.host +
+        ";Port=" + server_.port + ";Database=" + server_.sid + ";UID=" + server_.user + ";PWD={" +
+        server_.password + "};");
+    db::odbc::Check(SQLDriverConnectW(dbc.Get(), nullptr, const_cast<SQLWCHAR*>(in.data()),
+                                      static_cast<SQLSMALLINT>(in.size()), nullptr, 0, nullptr,
+                                      SQL_DRIVER_NOPROMPT),
+                    dbc);
+    Handle stmt(SQL_HANDLE_STMT, dbc);
+    // A record left on the connection (a cut text) and one on the environment (an unknown
+    // attribute), then a statement that fails.
+    SQLWCHAR name[2];
+    ASSERT_EQ(SQLGetInfoW(dbc.Get(), SQL_DBMS_NAME, name, sizeof name, nullptr),
+              SQL_SUCCESS_WITH_INFO);
+    ASSERT_EQ(SQLSetEnvAttr(env.Get(), 12345, nullptr, 0), SQL_ERROR);
+    db::odbc::WString sql = db::odbc::Wide("SELECT * FROM no_such_table");
+    try {
+        db::odbc::Check(
+            SQLExecDirectW(stmt.Get(), sql.data(), static_cast<SQLINTEGER>(sql.size())), stmt);
+        FAIL() << "the statement ran";
+    } catch (const EProviderError& e) {
+        EXPECT_EQ(e.State(), "42P01");  // the statement's own
+        const AnsiString& m = e.Message();
+        const std::size_t statement = m.find("no_such_table");
+        const std::size_t connection = m.find("The buffer was too small");
+        const std::size_t environment = m.find("[unixODBC][Driver Manager]Invalid attribute");
+        ASSERT_NE(statement, std::string::npos) << m;
+        ASSERT_NE(connection, std::string::npos) << m;
+        ASSERT_NE(environment, std::string::npos) << m;
+        EXPECT_LT(statement, connection);
+        EXPECT_LT(connection, environment);
+    }
 }
 
 }  // namespace
