@@ -153,8 +153,8 @@ TEST_F(OdbcFixture, ErrorsJoinTheStatementsConnectionsAndEnvironmentsDiagnostics
     ASSERT_EQ(SQLSetEnvAttr(env.Get(), 12345, nullptr, 0), SQL_ERROR);
     db::odbc::WString sql = db::odbc::Wide("SELECT * FROM no_such_table");
     try {
-        db::odbc::Check(
-            SQLExecDirectW(stmt.Get(), sql.data(), static_cast<SQLINTEGER>(sql.size())), stmt);
+        db::odbc::Check(SQLExecDirectW(stmt.Get(), sql.data(), static_cast<SQLINTEGER>(sql.size())),
+                        stmt);
         FAIL() << "the statement ran";
     } catch (const EProviderError& e) {
         EXPECT_EQ(e.State(), "42P01");  // the statement's own
