@@ -7,6 +7,7 @@
 #include "vcl/QtBridge.h"
 #include "vcl/StdCtrls.h"
 #include "rtl/Streaming.h"
+#include "rtl/SysUtils.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ class ButtonView : public QPushButton, public vcl::ViewLink {
             std::isalnum(text.at(0).unicode())) {
             TWinControl* root = static_cast<TButton*>(control);
             while (root->Parent()) root = root->Parent();
-            char letter = static_cast<char>(std::toupper(text.at(0).unicode()));
+            const char letter = UpperCase(std::string(1, static_cast<char>(text.at(0).unicode())))[0];
             if (TButton* target = FindAccelerated(root, letter)) {
                 e->accept();
                 static_cast<QPushButton*>(target->NativeWidget())->click();

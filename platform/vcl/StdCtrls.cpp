@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "rtl/Streaming.h"
+#include "rtl/SysUtils.h"
 
 char AcceleratorOf(const AnsiString& caption) {
     for (std::size_t i = 0; i < caption.size(); ++i) {
@@ -16,7 +17,7 @@ char AcceleratorOf(const AnsiString& caption) {
             continue;
         }
         if (cp936::IsLeadByte(caption, i + 1)) return 0;
-        return static_cast<char>(std::toupper(static_cast<unsigned char>(caption[i + 1])));
+        return UpperCase(caption.substr(i + 1, 1))[0];
     }
     return 0;
 }
