@@ -192,7 +192,8 @@ int main(int argc, char** argv) {
                 m.seconds * 1e3, m.cpu_seconds * 1e3, m.rss_kib, m.peak_kib);
     std::printf("  raw ODBC arena: %7.0f ms (cpu %5.0f ms)  %7ld KiB resident  %7ld KiB peak\n",
                 b.seconds * 1e3, b.cpu_seconds * 1e3, b.rss_kib, b.peak_kib);
-    std::printf("  driver settings: %s row array %zu on both sides\n", kBaselineSettings, kRowArray);
+    std::printf("  driver settings: %s row array %zu on both sides\n", kBaselineSettings,
+                kRowArray);
     std::printf("  time ratio            %.2f (target <= 1.00; cpu %.2f)\n", m.seconds / b.seconds,
                 m.cpu_seconds / b.cpu_seconds);
     std::printf("  resident / text size  %.2f (target <= 1.50)\n", m.rss_kib / text_kib);

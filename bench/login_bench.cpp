@@ -235,8 +235,8 @@ void WithApplication(Body body) {
 }
 
 // Runs measure in a fresh child process and reads its figure back.
-double InChild(double (*measure)(const StandInRoad&, const Statements&),
-               const StandInRoad& road, const Statements& statements) {
+double InChild(double (*measure)(const StandInRoad&, const Statements&), const StandInRoad& road,
+               const Statements& statements) {
     int fds[2];
     if (pipe(fds) != 0) Die("cannot make a pipe");
     std::fflush(nullptr);
