@@ -1,5 +1,6 @@
 #include "ADODB.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "db/OpenConnection.h"
@@ -119,11 +120,23 @@ db::Connection& TADOQuery::Connection() {
     return *connection_;
 }
 
+int TADOQuery::MaxRecords() const {
+    std::lock_guard lock(Lock());
+    return max_records_;
+}
+
+void TADOQuery::SetMaxRecords(int value) {
+    std::lock_guard lock(Lock());
+    max_records_ = std::max(0, value);
+}
+
 std::unique_ptr<db::RowStore> TADOQuery::OpenResult() {
     AnsiString sql;
+    int max_records = 0;
     {
         std::lock_guard lock(Lock());
         sql = sql_;
+        max_records = max_records_;
     }
     CheckComInitialized();
     if (Trim(sql).empty()) throw EDatabaseError("Command text was not set for the command object.");
@@ -134,6 +147,7 @@ std::unique_ptr<db::RowStore> TADOQuery::OpenResult() {
         std::lock_guard lock(connection_mutex_);
         connection = connection_;
     }
+    connection->SetMaxRows(static_cast<std::size_t>(max_records));
     return connection->Query(sql);
 }
 
