@@ -154,8 +154,10 @@ struct Sample {
 };
 
 // The raw loop: one connection, for each table the data query, one row
-// fetched, its columns read as text and compared.
-Sample Raw(const StandInRoad& road, int rows) {
+// fetched, its columns read as text and compared; with describe, the
+// columns' types are asked for too, as any layer that keeps typed fields must
+// (the driver then reads the table's column catalog once per result).
+Sample RawLoop(const StandInRoad& road, int rows, bool describe) {
     std::vector<std::u16string> queries;
     for (int k = 1; k <= kTables; ++k) queries.push_back(Utf16("SELECT * FROM " + Owner(rows) + "." + TableName(k)));
     const std::u16string needle = Utf16(kNeedle);
@@ -174,6 +176,12 @@ Sample Raw(const StandInRoad& road, int rows) {
                   "query", SQL_HANDLE_STMT, stmt);
             SQLSMALLINT columns = 0;
             SQLNumResultCols(stmt, &columns);
+            for (SQLUSMALLINT c = 1; describe && c <= columns; ++c) {
+                SQLWCHAR name[128];
+                SQLSMALLINT name_length = 0, type = 0, digits = 0, nullable = 0;
+                SQLULEN size = 0;
+                SQLDescribeColW(stmt, c, name, 128, &name_length, &type, &size, &digits, &nullable);
+            }
             if (SQLFetch(stmt) == SQL_SUCCESS) {
                 for (SQLUSMALLINT c = 1; c <= columns; ++c) {
                     SQLLEN ind = 0;
@@ -192,6 +200,9 @@ Sample Raw(const StandInRoad& road, int rows) {
     s.peak_kib = StatusKib("VmHWM") - before;
     return s;
 }
+
+Sample Raw(const StandInRoad& road, int rows) { return RawLoop(road, rows, false); }
+Sample RawDescribed(const StandInRoad& road, int rows) { return RawLoop(road, rows, true); }
 
 // The main window's queries as the log-in leaves them, for the owner of the tables.
 void PrepareWindows(const StandInRoad& road, int rows) {
@@ -321,10 +332,11 @@ int main(int argc, char** argv) {
 
     EnsureTables(road, 10000);
     EnsureTables(road, 10);
-    std::vector<double> searched, raw;
+    std::vector<double> searched, raw, described;
     std::vector<long> peak_large, peak_small;
     for (int i = 0; i < runs; ++i) {
         Sample r = InChild(Raw, road, 10000);
+        described.push_back(InChild(RawDescribed, road, 10000).seconds);
         Sample s = InChild(Searched, road, 10000);
         Sample small = InChild(Searched, road, 10);
         raw.push_back(r.seconds);
@@ -338,7 +350,9 @@ int main(int argc, char** argv) {
     std::printf("  btn1Click, 10,000 rows a table: %7.0f ms  %6ld KiB peak\n", t * 1e3, large);
     std::printf("  btn1Click, 10 rows a table    :            %6ld KiB peak\n", small);
     std::printf("  raw ODBC, one row a table     : %7.0f ms\n", tb * 1e3);
-    std::printf("  time ratio                      %.2f (target <= 1.20)\n", t / tb);
+    std::printf("  raw ODBC, columns described too: %7.0f ms\n", Median(described) * 1e3);
+    std::printf("  time ratio                      %.2f (target <= 1.20; %.2f against the describing loop)\n",
+                t / tb, t / Median(described));
     std::printf("  peak 10,000 / 10 rows           %.2f (target within 10 %%)\n",
                 small > 0 ? static_cast<double>(large) / small : 0.0);
 
