@@ -114,7 +114,9 @@ db::Connection& TADOQuery::Connection() {
         if (connection_) return *connection_;
     }
     // Connecting may take until the time-out: a cancel must not wait for it.
-    std::shared_ptr<db::Connection> made = db::OpenConnection(ConnectionString());
+    // A query with a row limit needs no more rows a round trip.
+    std::shared_ptr<db::Connection> made =
+        db::OpenConnection(ConnectionString(), static_cast<std::size_t>(MaxRecords()));
     std::lock_guard lock(connection_mutex_);
     if (!connection_) connection_ = std::move(made);
     return *connection_;

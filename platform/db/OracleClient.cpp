@@ -1,5 +1,6 @@
 #include "db/OracleClient.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -14,7 +15,7 @@ namespace {
 
 // The driver's own settings that make it stream results: without them it
 // caches the whole result before the first row.
-const char kFetchSettings[] = "UseDeclareFetch=1;Fetch=1000;";
+constexpr std::size_t kRowsPerFetch = 1000;
 
 const char kEnvironmentKey[] = "\\SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment";
 
@@ -42,7 +43,7 @@ AnsiString TnsAdminFolder() {
 }
 
 AnsiString DriverConnectionString(const AnsiString& server, const AnsiString& user,
-                                  const AnsiString& password) {
+                                  const AnsiString& password, std::size_t rows_per_fetch) {
     AnsiString folder = TnsAdminFolder();
     if (folder.empty()) Unresolved();
     if (folder.back() != '/') folder += '/';
@@ -58,7 +59,9 @@ AnsiString DriverConnectionString(const AnsiString& server, const AnsiString& us
     s += "Database=" + BraceOdbcValue(target.database) + ";";
     s += "UID=" + BraceOdbcValue(user) + ";";
     s += "PWD=" + BraceOdbcValue(password) + ";";
-    return s + kFetchSettings;
+    const std::size_t rows =
+        rows_per_fetch ? std::min(rows_per_fetch, kRowsPerFetch) : kRowsPerFetch;
+    return s + "UseDeclareFetch=1;Fetch=" + std::to_string(rows) + ";";
 }
 
 }  // namespace db::oracle

@@ -17,7 +17,8 @@ AnsiString TnsAdminFolder();
 // Resolves server (a net service name) with the tnsnames.ora of TNS_ADMIN and
 // answers the driver connection string; every value in it is brace-escaped.
 // Raises EProviderError with the client's ORA- errors.
+// rows_per_fetch: fewer rows a round trip than the client's usual (0: usual).
 AnsiString DriverConnectionString(const AnsiString& server, const AnsiString& user,
-                                  const AnsiString& password);
+                                  const AnsiString& password, std::size_t rows_per_fetch = 0);
 
 }  // namespace db::oracle

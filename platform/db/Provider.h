@@ -160,6 +160,9 @@ struct ConnectOptions {
     bool read_only = false;          // Mode=Read
     int connect_timeout_seconds = 15;
     int command_timeout_seconds = 30;
+    // Rows the driver brings per round trip when it streams; 0: its default.
+    // A query that reads only its first rows needs no more.
+    std::size_t rows_per_fetch = 0;
 };
 
 }  // namespace db
