@@ -55,7 +55,8 @@ long StatusKib(const char* field) {
     std::string line;
     const std::size_t n = std::strlen(field);
     while (std::getline(status, line))
-        if (line.compare(0, n, field) == 0 && line[n] == ':') return std::atol(line.c_str() + n + 1);
+        if (line.compare(0, n, field) == 0 && line[n] == ':')
+            return std::atol(line.c_str() + n + 1);
     return 0;
 }
 
@@ -65,7 +66,9 @@ T Median(std::vector<T> v) {
     return v[v.size() / 2];
 }
 
-std::u16string Utf16(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+std::u16string Utf16(const std::string& ascii) {
+    return std::u16string(ascii.begin(), ascii.end());
+}
 
 void Check(SQLRETURN rc, const char* what, SQLSMALLINT type, SQLHANDLE handle) {
     if (SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA) return;
@@ -73,7 +76,8 @@ void Check(SQLRETURN rc, const char* what, SQLSMALLINT type, SQLHANDLE handle) {
     SQLINTEGER native = 0;
     SQLSMALLINT length = 0;
     SQLGetDiagRec(type, handle, 1, state, &native, text, sizeof text, &length);
-    Die(std::string(what) + ": [" + reinterpret_cast<char*>(state) + "] " + reinterpret_cast<char*>(text));
+    Die(std::string(what) + ": [" + reinterpret_cast<char*>(state) + "] " +
+        reinterpret_cast<char*>(text));
 }
 
 struct Odbc {
@@ -99,7 +103,8 @@ struct Odbc {
         SQLHSTMT stmt = SQL_NULL_HSTMT;
         SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
         std::u16string text = Utf16(sql);
-        Check(SQLExecDirectW(stmt, reinterpret_cast<SQLWCHAR*>(text.data()), static_cast<SQLINTEGER>(text.size())),
+        Check(SQLExecDirectW(stmt, reinterpret_cast<SQLWCHAR*>(text.data()),
+                             static_cast<SQLINTEGER>(text.size())),
               sql.c_str(), SQL_HANDLE_STMT, stmt);
         SQLSMALLINT columns = 0;
         SQLNumResultCols(stmt, &columns);
@@ -138,11 +143,12 @@ void EnsureTables(const StandInRoad& road, int rows) {
     odbc.Run("CREATE SCHEMA " + owner);
     for (int k = 1; k <= kTables; ++k) {
         const std::string first = k == kTables ? std::string("'") + kNeedle + "'" : "'C1'";
-        odbc.Run("CREATE TABLE " + owner + "." + TableName(k) +
-                 " AS SELECT i AS \"ID\", CASE WHEN i = 1 THEN " + first +
-                 " ELSE 'C' || i END::varchar(30) AS \"CODE\", ('名称' || i)::varchar(60) AS \"NAME\", "
-                 "(i * 1.5)::numeric(38, 10) AS \"QTY\" FROM generate_series(1, " +
-                 std::to_string(rows) + ") AS i");
+        odbc.Run(
+            "CREATE TABLE " + owner + "." + TableName(k) +
+            " AS SELECT i AS \"ID\", CASE WHEN i = 1 THEN " + first +
+            " ELSE 'C' || i END::varchar(30) AS \"CODE\", ('名称' || i)::varchar(60) AS \"NAME\", "
+            "(i * 1.5)::numeric(38, 10) AS \"QTY\" FROM generate_series(1, " +
+            std::to_string(rows) + ") AS i");
     }
     odbc.Run("ANALYZE");
 }
@@ -159,7 +165,8 @@ struct Sample {
 // (the driver then reads the table's column catalog once per result).
 Sample RawLoop(const StandInRoad& road, int rows, bool describe) {
     std::vector<std::u16string> queries;
-    for (int k = 1; k <= kTables; ++k) queries.push_back(Utf16("SELECT * FROM " + Owner(rows) + "." + TableName(k)));
+    for (int k = 1; k <= kTables; ++k)
+        queries.push_back(Utf16("SELECT * FROM " + Owner(rows) + "." + TableName(k)));
     const std::u16string needle = Utf16(kNeedle);
     malloc_trim(0);
     const long before = StatusKib("VmRSS");
@@ -172,7 +179,8 @@ Sample RawLoop(const StandInRoad& road, int rows, bool describe) {
         SQLWCHAR buffer[512];
         for (int k = 1; k <= kTables && !s.found; ++k) {
             std::u16string& q = queries[k - 1];
-            Check(SQLExecDirectW(stmt, reinterpret_cast<SQLWCHAR*>(q.data()), static_cast<SQLINTEGER>(q.size())),
+            Check(SQLExecDirectW(stmt, reinterpret_cast<SQLWCHAR*>(q.data()),
+                                 static_cast<SQLINTEGER>(q.size())),
                   "query", SQL_HANDLE_STMT, stmt);
             SQLSMALLINT columns = 0;
             SQLNumResultCols(stmt, &columns);
@@ -186,7 +194,8 @@ Sample RawLoop(const StandInRoad& road, int rows, bool describe) {
                 for (SQLUSMALLINT c = 1; c <= columns; ++c) {
                     SQLLEN ind = 0;
                     SQLGetData(stmt, c, SQL_C_WCHAR, buffer, sizeof buffer, &ind);
-                    const std::size_t units = ind > 0 ? static_cast<std::size_t>(ind) / sizeof(SQLWCHAR) : 0;
+                    const std::size_t units =
+                        ind > 0 ? static_cast<std::size_t>(ind) / sizeof(SQLWCHAR) : 0;
                     if (ind != SQL_NULL_DATA && units == needle.size() &&
                         std::equal(needle.begin(), needle.end(), buffer))
                         s.found = k;
@@ -210,10 +219,11 @@ void PrepareWindows(const StandInRoad& road, int rows) {
     Application->CreateForm(Form2);
     const std::string login = road.LoginString();
     for (TADOQuery* q : {Form1->qry1, Form1->qry2, Form1->qry4}) q->SetConnectionString(login);
-    Form1->qry1->SetSQL("SELECT username as 用户 FROM ALL_USERS WHERE username = '"_a + Owner(rows) + "'");
+    Form1->qry1->SetSQL("SELECT username as 用户 FROM ALL_USERS WHERE username = '"_a +
+                        Owner(rows) + "'");
     Form1->qry1->Open();
-    Form1->qry2->SetSQL("SELECT TABLE_NAME as 用户表 FROM SYS.ALL_TABLES WHERE OWNER = '"_a + Owner(rows) +
-                        "' order by 用户表"_a);
+    Form1->qry2->SetSQL("SELECT TABLE_NAME as 用户表 FROM SYS.ALL_TABLES WHERE OWNER = '"_a +
+                        Owner(rows) + "' order by 用户表"_a);
     Form1->qry2->Open();
     if (Form1->qry2->RecordCount() != kTables) Die("the table list is incomplete");
     Form1->qry4->SetSQL("SELECT 1");
@@ -239,8 +249,10 @@ Sample Search(const StandInRoad& road, int rows, const char* text) {
     Form2->btn1Click(Form2->btn1);
     s.seconds = Since(start);
     s.peak_kib = StatusKib("VmHWM") - before;
-    if (Form1->qry4->SQL() == "SELECT * FROM " + Owner(rows) + "." + TableName(kTables)) s.found = kTables;
-    if (Form1->qry4->SQL() == "SELECT 1" && Form1->qry2->Eof()) s.found = -1;  // searched to the end
+    if (Form1->qry4->SQL() == "SELECT * FROM " + Owner(rows) + "." + TableName(kTables))
+        s.found = kTables;
+    if (Form1->qry4->SQL() == "SELECT 1" && Form1->qry2->Eof())
+        s.found = -1;  // searched to the end
     return s;
 }
 
@@ -288,7 +300,9 @@ void Favourites(const StandInRoad& road, int repeats) {
     {
         db::SqliteConnection c(store, false);
         c.Execute("Create table tablecy (ID  Counter,常用数据表 varchar(200),primary key (id))"_a);
-        for (int i = 0; i < 50; ++i) c.Execute("insert into tablecy (常用数据表) values ('OWNER.T"_a + std::to_string(i) + "')");
+        for (int i = 0; i < 50; ++i)
+            c.Execute("insert into tablecy (常用数据表) values ('OWNER.T"_a + std::to_string(i) +
+                      "')");
     }
     Form1->qry3->SetConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + store +
                                      ";Mode=ReadWrite;Persist Security Info=false;");
@@ -357,19 +371,25 @@ int main(int argc, char** argv) {
     }
     const double t = Median(searched), tb = Median(raw);
     const long large = Median(peak_large), small = Median(peak_small);
-    std::printf("search of %d tables, the value in the last one's first row, median of %d runs\n", kTables, runs);
+    std::printf("search of %d tables, the value in the last one's first row, median of %d runs\n",
+                kTables, runs);
     std::printf("  btn1Click, 10,000 rows a table: %7.0f ms  %6ld KiB peak\n", t * 1e3, large);
     std::printf("  btn1Click, 10 rows a table    :            %6ld KiB peak\n", small);
-    std::printf("  raw ODBC, one row a table     : %7.0f ms  %6ld KiB peak (%ld KiB with 10 rows a table)\n",
-                tb * 1e3, Median(raw_large), Median(raw_small));
+    std::printf(
+        "  raw ODBC, one row a table     : %7.0f ms  %6ld KiB peak (%ld KiB with 10 rows a "
+        "table)\n",
+        tb * 1e3, Median(raw_large), Median(raw_small));
     std::printf("  raw ODBC, columns described too: %7.0f ms\n", Median(described) * 1e3);
-    std::printf("  time ratio                      %.2f (target <= 1.20; %.2f against the describing loop)\n",
-                t / tb, t / Median(described));
-    std::printf("  peak 10,000 / 10 rows           %.2f (the found table's rows open in the data grid)\n",
-                small > 0 ? static_cast<double>(large) / small : 0.0);
+    std::printf(
+        "  time ratio                      %.2f (target <= 1.20; %.2f against the describing "
+        "loop)\n",
+        t / tb, t / Median(described));
+    std::printf(
+        "  peak 10,000 / 10 rows           %.2f (the found table's rows open in the data grid)\n",
+        small > 0 ? static_cast<double>(large) / small : 0.0);
     const long absent = Median(absent_large), absent10 = Median(absent_small);
-    std::printf("  no match, all tables read     : %6ld KiB peak, %6ld KiB with 10 rows a table\n", absent,
-                absent10);
+    std::printf("  no match, all tables read     : %6ld KiB peak, %6ld KiB with 10 rows a table\n",
+                absent, absent10);
     std::printf("  peak 10,000 / 10 rows, no match %.2f (target within 10 %%)\n",
                 absent10 > 0 ? static_cast<double>(absent) / absent10 : 0.0);
 

@@ -1,6 +1,5 @@
 // Single-row edits of OdbcConnection.
 #include "db/OdbcConnection.h"
-
 #include "db/OdbcFetch.h"
 
 namespace db {
@@ -123,8 +122,8 @@ std::unique_ptr<RowStore> OdbcConnection::RunReturning(
     BoundStatement bound(*this, sql, params);
     Running running(*this, bound.stmt);
     Check(SQLExecute(bound.stmt.Get()), bound.stmt);
-    return odbc::FetchAll(bound.stmt, [&running] { return running.Cancelled(); },
-                          get_data_in_blocks_);
+    return odbc::FetchAll(
+        bound.stmt, [&running] { return running.Cancelled(); }, get_data_in_blocks_);
 }
 
 }  // namespace db

@@ -6,7 +6,7 @@
 #include "LoginRoad.h"
 
 class BrowseRoad : public LoginRoad {
-protected:
+  protected:
     void SetUp() override {
         LoginRoad::SetUp();
         LogIn();
@@ -26,8 +26,8 @@ protected:
         ListTablesOf(user);
     }
     static void ListTablesOf(const AnsiString& user) {
-        Form1->qry2->SetSQL("SELECT TABLE_NAME as 用户表 FROM SYS.ALL_TABLES WHERE OWNER = '"_a + user +
-                            "' order by 用户表"_a);
+        Form1->qry2->SetSQL("SELECT TABLE_NAME as 用户表 FROM SYS.ALL_TABLES WHERE OWNER = '"_a +
+                            user + "' order by 用户表"_a);
         Form1->qry2->Open();
     }
     // The favourite texts in the store, in counter order.

@@ -8,9 +8,13 @@ namespace {
 using Texts = std::vector<AnsiString>;
 
 class Favourites : public BrowseRoad {
-protected:
-    void Add() { vcl::Dispatch([] { Form1->N2Click(Form1->N2); }); }
-    void Remove() { vcl::Dispatch([] { Form1->N3Click(Form1->N3); }); }
+  protected:
+    void Add() {
+        vcl::Dispatch([] { Form1->N2Click(Form1->N2); });
+    }
+    void Remove() {
+        vcl::Dispatch([] { Form1->N3Click(Form1->N3); });
+    }
     static Texts With(Texts texts, std::initializer_list<AnsiString> more) {
         texts.insert(texts.end(), more);
         return texts;
@@ -45,14 +49,16 @@ TEST_F(Favourites, OwnerComesFromTheUsersGridAndAnEmptyListGivesOwnerAndDot) {
     ListTablesOf(kOwner);
     Add();
     EXPECT_TRUE(boxes_.empty()) << BoxTexts();
-    EXPECT_EQ(StoredFavourites(), With(kSeedsByCounter, {"ZHEMPTY.", "MVQN572906004387." + kTable}));
+    EXPECT_EQ(StoredFavourites(),
+              With(kSeedsByCounter, {"ZHEMPTY.", "MVQN572906004387." + kTable}));
 }
 
 TEST_F(Favourites, RemovingDeletesTheCurrentOneAtOnce) {
     MoveTo(Form1->qry3, "常用数据表"_a, "MVQN572906004387.KJASSISTANTREF");
     Remove();
     EXPECT_TRUE(boxes_.empty()) << BoxTexts();
-    EXPECT_EQ(StoredFavourites(), (Texts{kSeedsByCounter[0], kSeedsByCounter[1], kSeedsByCounter[3]}));
+    EXPECT_EQ(StoredFavourites(),
+              (Texts{kSeedsByCounter[0], kSeedsByCounter[1], kSeedsByCounter[3]}));
     EXPECT_EQ(Form1->qry3->RecordCount(), 3);
     EXPECT_EQ(Form1->qry4->SQL(), "SELECT * FROM " + kFirstFavourite);
 }

@@ -12,7 +12,7 @@
 namespace {
 
 class Search : public BrowseRoad {
-protected:
+  protected:
     void SetUp() override {
         BrowseRoad::SetUp();
         PickUser("ZHDEMO");
@@ -24,7 +24,9 @@ protected:
         Form2->edt1->SetText(text);
         Find();
     }
-    static void Find() { vcl::Dispatch([] { Form2->btn1Click(Form2->btn1); }); }
+    static void Find() {
+        vcl::Dispatch([] { Form2->btn1Click(Form2->btn1); });
+    }
     static AnsiString SelectedTable() { return Form1->qry2->FieldByName("用户表"_a)->AsString(); }
 
     // The server sessions this process holds: its own TCP connections to the
@@ -48,10 +50,12 @@ protected:
         while (std::getline(tcp, line)) {
             std::istringstream fields(line);
             std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
-            fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+            fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
+                timeout >> inode;
             const int remote_port = std::stoi(remote.substr(remote.find(':') + 1), nullptr, 16);
             if (remote_port != std::stoi(server_.port) || !inodes.count(inode)) continue;
-            ports += (ports.empty() ? "" : ",") + std::to_string(std::stoi(local.substr(local.find(':') + 1), nullptr, 16));
+            ports += (ports.empty() ? "" : ",") +
+                     std::to_string(std::stoi(local.substr(local.find(':') + 1), nullptr, 16));
         }
         TADOQuery q;
         q.SetConnectionString(Form1->qry4->ConnectionString());
@@ -96,7 +100,8 @@ TEST_F(Search, NoMatchLeavesTheTableListOnItsLastRowAndTheRestAsItWas) {
     const int rows = Form1->qry4->RecordCount();
     // The text is searched as it stands, untouched: "edt1" is in no table.
     EXPECT_EQ(Form2->edt1->Text(), "edt1");
-    for (const AnsiString& text : {AnsiString("edt1"), AnsiString("Findme"), AnsiString("FINDME "), AnsiString("Z15-1x")}) {
+    for (const AnsiString& text :
+         {AnsiString("edt1"), AnsiString("Findme"), AnsiString("FINDME "), AnsiString("Z15-1x")}) {
         SCOPED_TRACE(text);
         Find(text);
         EXPECT_EQ(SelectedTable(), "ZH_T40");

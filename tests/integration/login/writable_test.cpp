@@ -14,8 +14,10 @@ namespace {
 using Texts = std::vector<AnsiString>;
 
 class Writable : public BrowseRoad {
-protected:
-    static void DoubleClick() { vcl::Dispatch([] { Form1->grp1DblClick(Form1->grp1); }); }
+  protected:
+    static void DoubleClick() {
+        vcl::Dispatch([] { Form1->grp1DblClick(Form1->grp1); });
+    }
     static bool ReadOnly() { return Form1->dbgrdh4->ReadOnly(); }
 };
 
@@ -34,7 +36,8 @@ TEST_F(Writable, ToggleFollowsTheCaptionAndTheGridSetting) {
         {"unmarked, read-only", loader, true, loader + marker, false},
         {"marked, writable", loader + marker, false, loader, true},
         {"unmarked, writable", loader, false, loader + marker, false},
-        {"the reference holds the characters", "数据表：ZH.数据可写X 3"_a, true, "数据表：ZH.数"_a, true},
+        {"the reference holds the characters", "数据表：ZH.数据可写X 3"_a, true, "数据表：ZH.数"_a,
+         true},
         {"cut inside a character", odd, false, odd.substr(0, 11), true},
         {"nine bytes or fewer", "数据可写"_a, false, "", true},
         {"the design caption", "数据表"_a, true, "数据表"_a + marker, false},
@@ -89,13 +92,15 @@ TEST_F(Writable, OnlyTheGroupsOwnSurfaceTakesTheDoubleClick) {
 
 // A table of the server's with a counter key and a column with a default.
 class WritableGrid : public Writable {
-protected:
+  protected:
     void SetUp() override {
         Writable::SetUp();
         table_ = "public.grid_" + std::to_string(getpid());
         Run("CREATE TABLE " + table_ +
-            " (\"ID\" serial PRIMARY KEY, \"NAME\" varchar(40), \"STATE\" varchar(10) DEFAULT 'new')");
-        Run("INSERT INTO " + table_ + " (\"NAME\", \"STATE\") VALUES ('one', 'old'), ('two', 'old')");
+            " (\"ID\" serial PRIMARY KEY, \"NAME\" varchar(40), \"STATE\" varchar(10) DEFAULT "
+            "'new')");
+        Run("INSERT INTO " + table_ +
+            " (\"NAME\", \"STATE\") VALUES ('one', 'old'), ('two', 'old')");
         Form1->qry4->SetSQL(DataQuery(table_));
         Form1->qry4->Open();
         Form1->grp1->SetCaption("数据表："_a + table_);
@@ -121,13 +126,16 @@ protected:
     Texts Stored() {
         TADOQuery q;
         q.SetConnectionString(Form1->qry4->ConnectionString());
-        q.SetSQL("SELECT \"ID\" || ':' || \"NAME\" || ':' || \"STATE\" FROM " + table_ + " ORDER BY \"ID\"");
+        q.SetSQL("SELECT \"ID\" || ':' || \"NAME\" || ':' || \"STATE\" FROM " + table_ +
+                 " ORDER BY \"ID\"");
         q.Open();
         Texts rows;
         for (; !q.Eof(); q.Next()) rows.push_back(q.Fields(0)->AsString());
         return rows;
     }
-    static grid::GridView* View() { return static_cast<grid::GridView*>(vcl::WidgetOf(Form1->dbgrdh4)); }
+    static grid::GridView* View() {
+        return static_cast<grid::GridView*>(vcl::WidgetOf(Form1->dbgrdh4));
+    }
     static void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QTest::keyClick(View(), static_cast<Qt::Key>(key), modifiers);
     }
@@ -165,9 +173,10 @@ TEST_F(WritableGrid, ARowChangedOnTheServerMeanwhileIsReportedNotOverwritten) {
     Run("UPDATE " + table_ + " SET \"STATE\" = 'theirs' WHERE \"ID\" = 2");
     Type(1, "mine");
     ASSERT_EQ(boxes_.size(), 1u);
-    EXPECT_EQ(boxes_[0].text,
-              "Row cannot be located for updating. Some values may have been changed since it was last "
-              "read.");
+    EXPECT_EQ(
+        boxes_[0].text,
+        "Row cannot be located for updating. Some values may have been changed since it was last "
+        "read.");
     Form1->qry4->Cancel();
     // Another column changed meanwhile: the edit goes, that change stays.
     Form1->qry4->SetRecNo(2);
