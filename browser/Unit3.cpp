@@ -1,4 +1,7 @@
 #include "Unit3.h"
+
+#include <memory>
+
 #include "Unit1.h"
 #include "rtl/Streaming.h"
 
@@ -44,8 +47,39 @@ void TForm2::DeclarePublished(TPublished& published) {
     published.Method("btn1Click", &TForm2::btn1Click);
 }
 
-// The search for a value in the first row of each of the selected user's tables.
-void TForm2::btn1Click(TObject* Sender) {}
+// The search for a value in the first row of each of the selected user's
+// tables. It works on the main window's queries for its whole run, so no
+// loader step comes in between.
+void TForm2::btn1Click(TObject* Sender) {
+    SharedGuard guard(Form1->Shared());
+    Form1->qry2->First();
+    auto query = std::make_unique<TADOQuery>();
+    query->SetConnectionString(Form1->qry4->ConnectionString());
+    // Only the first row is compared: fetch no more of a table than that.
+    query->SetMaxRecords(1);
+    const AnsiString owner = Form1->qry1->FieldByName("用户"_a)->AsString();
+    while (!Form1->qry2->Eof()) {
+        const AnsiString table = Form1->qry2->FieldByName("用户表"_a)->AsString();
+        try {
+            query->SetSQL(DataQuery(owner + "." + table));
+            query->Open();
+        } catch (const std::exception&) {
+            // A table that cannot be opened is skipped.
+        }
+        for (int i = 0; i < query->FieldCount(); ++i) {
+            if (query->Fields(i)->AsString() == edt1->Text()) {
+                try {
+                    Form1->qry4->SetSQL(query->SQL());
+                    Form1->qry4->Open();
+                } catch (const std::exception&) {
+                    // The grid stays empty; the search ends all the same.
+                }
+                return;
+            }
+        }
+        Form1->qry2->Next();
+    }
+}
 
 // The main window's command that shows the search window.
-void TForm1::N1Click(TObject* Sender) {}
+void TForm1::N1Click(TObject* Sender) { Form2->Show(); }

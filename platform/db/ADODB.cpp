@@ -1,5 +1,6 @@
 #include "ADODB.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "db/OpenConnection.h"
@@ -113,17 +114,31 @@ db::Connection& TADOQuery::Connection() {
         if (connection_) return *connection_;
     }
     // Connecting may take until the time-out: a cancel must not wait for it.
-    std::shared_ptr<db::Connection> made = db::OpenConnection(ConnectionString());
+    // A query with a row limit needs no more rows a round trip.
+    std::shared_ptr<db::Connection> made =
+        db::OpenConnection(ConnectionString(), static_cast<std::size_t>(MaxRecords()));
     std::lock_guard lock(connection_mutex_);
     if (!connection_) connection_ = std::move(made);
     return *connection_;
 }
 
+int TADOQuery::MaxRecords() const {
+    std::lock_guard lock(Lock());
+    return max_records_;
+}
+
+void TADOQuery::SetMaxRecords(int value) {
+    std::lock_guard lock(Lock());
+    max_records_ = std::max(0, value);
+}
+
 std::unique_ptr<db::RowStore> TADOQuery::OpenResult() {
     AnsiString sql;
+    int max_records = 0;
     {
         std::lock_guard lock(Lock());
         sql = sql_;
+        max_records = max_records_;
     }
     CheckComInitialized();
     if (Trim(sql).empty()) throw EDatabaseError("Command text was not set for the command object.");
@@ -134,6 +149,7 @@ std::unique_ptr<db::RowStore> TADOQuery::OpenResult() {
         std::lock_guard lock(connection_mutex_);
         connection = connection_;
     }
+    connection->SetMaxRows(static_cast<std::size_t>(max_records));
     return connection->Query(sql);
 }
 

@@ -49,6 +49,9 @@ public:
     AnsiString ConnectionString() const;
     // Refused while open with another text; the same text changes nothing.
     void SetConnectionString(const AnsiString& text);
+    // At most this many rows are fetched when the query opens; 0: all.
+    int MaxRecords() const;
+    void SetMaxRecords(int value);
     TCursorType CursorType() const { return cursor_type_; }
     void SetCursorType(TCursorType type) { cursor_type_ = type; }
     // Runs the text as a statement that returns no rows.
@@ -69,6 +72,7 @@ private:
     db::Connection& Connection();
 
     TCursorType cursor_type_ = ctOpenForwardOnly;
+    int max_records_ = 0;
     AnsiString sql_;
     AnsiString connection_string_;
     std::shared_ptr<db::Connection> connection_;

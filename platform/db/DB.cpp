@@ -357,12 +357,29 @@ db::RowLocator TDataSet::LocatorOf(int row) {
     return where;
 }
 
+// The key and the changed columns as they were read: a row that someone else
+// changed there meanwhile is not found, so it is reported, not overwritten.
+db::RowLocator TDataSet::UpdateLocatorOf(int row) {
+    db::RowLocator where = LocatorOf(row);
+    const std::vector<db::RowStore::Cell> values = rows_->Row(row);
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        const AnsiString& name = fields_[i]->FieldName();
+        if (!assigned_[i] ||
+            std::find(where.columns.begin(), where.columns.end(), name) != where.columns.end())
+            continue;
+        where.columns.push_back(name);
+        where.values.push_back(values[i]);
+    }
+    return where;
+}
+
 void TDataSet::Post() {
     std::lock_guard lock(mutex_);
     CheckActive();
     if (state_ == dsInsert) {
-        // Every column goes, unset ones as NULL, which the provider leaves to
-        // the table (counters, defaults); the row comes back as stored.
+        // Unset columns go as NULL, which the provider leaves out for the
+        // table to fill (counters, defaults); the row comes back as stored.
+        // A refused row stays pending with its values.
         std::vector<AnsiString> columns;
         for (const auto& field : fields_) columns.push_back(field->FieldName());
         std::vector<db::RowStore::Cell> stored = EditConnection().InsertRow(BaseTable(), columns, buffer_);
@@ -376,7 +393,7 @@ void TDataSet::Post() {
             columns.push_back(fields_[i]->FieldName());
             values.push_back(buffer_[i]);
         }
-        if (!columns.empty()) EditConnection().UpdateRow(LocatorOf(current_), columns, values);
+        if (!columns.empty()) EditConnection().UpdateRow(UpdateLocatorOf(current_), columns, values);
         rows_->ReplaceRow(current_, buffer_);
     } else {
         return;

@@ -130,6 +130,7 @@ private:
     std::optional<std::string_view> ActiveCell(int field) const;
     void CheckBrowseMode();
     db::RowLocator LocatorOf(int row);
+    db::RowLocator UpdateLocatorOf(int row);
     void InstallResult(std::unique_ptr<db::RowStore> rows);
 
     mutable std::recursive_mutex mutex_;

@@ -57,6 +57,7 @@ OdbcConnection::OdbcConnection(const AnsiString& driver_string, const ConnectOpt
     if (SQL_SUCCEEDED(SQLGetInfoW(dbc_.Get(), SQL_GETDATA_EXTENSIONS, &extensions,
                                   sizeof extensions, nullptr)))
         get_data_in_blocks_ = (extensions & SQL_GD_BLOCK) && (extensions & SQL_GD_BOUND);
+    returning_ = InfoText(dbc_, SQL_DBMS_NAME) == "PostgreSQL";
 }
 
 OdbcConnection::~OdbcConnection() = default;
@@ -80,9 +81,14 @@ void OdbcConnection::Cancel() {
 std::unique_ptr<RowStore> OdbcConnection::Query(const AnsiString& sql) {
     Handle stmt = NewStatement();
     Running running(*this, stmt);
+    const std::size_t max_rows = MaxRows();
+    if (max_rows)  // a hint: the fetch stops there in any case
+        SQLSetStmtAttrW(stmt.Get(), SQL_ATTR_MAX_ROWS,
+                        reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(max_rows)), 0);
     WString text = Wide(sql);
     Check(SQLExecDirectW(stmt.Get(), text.data(), static_cast<SQLINTEGER>(text.size())), stmt);
-    return odbc::FetchAll(stmt, [&running] { return running.Cancelled(); }, get_data_in_blocks_);
+    return odbc::FetchAll(stmt, [&running] { return running.Cancelled(); }, get_data_in_blocks_,
+                          max_rows);
 }
 
 std::int64_t OdbcConnection::Execute(const AnsiString& sql) {
@@ -167,17 +173,28 @@ std::vector<RowStore::Cell> OdbcConnection::InsertRow(const AnsiString& table,
                                                       const std::vector<RowStore::Cell>& values) {
     if (columns.size() != values.size())
         throw EDatabaseError("Parameter object is improperly defined.");
-    AnsiString names, marks;
+    // NULL values are left out: the table fills those columns (counters, defaults).
+    AnsiString names, marks, all;
     std::vector<const RowStore::Cell*> params;
     for (std::size_t i = 0; i < columns.size(); ++i) {
-        names += (i ? ", " : "") + QuoteName(columns[i]);
-        marks += i ? ", ?" : "?";
+        all += (i ? ", " : "") + QuoteName(columns[i]);
+        if (!values[i]) continue;
+        names += (params.empty() ? "" : ", ") + QuoteName(columns[i]);
+        marks += params.empty() ? "?" : ", ?";
         params.push_back(&values[i]);
     }
-    AnsiString sql = "INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ")";
-    if (columns.empty()) sql = "INSERT INTO " + table + " DEFAULT VALUES";
-    RunEdit(sql, params, false);
-    return values;
+    AnsiString sql = "INSERT INTO " + table +
+                     (params.empty() ? " DEFAULT VALUES"
+                                     : " (" + names + ") VALUES (" + marks + ")");
+    if (columns.empty() || !returning_) {
+        RunEdit(sql, params, false);
+        return values;
+    }
+    // The row as stored, with what the server filled in.
+    auto stored = RunReturning(sql + " RETURNING " + all, params);
+    if (stored->RowCount() != 1 || stored->ColumnCount() != static_cast<int>(columns.size()))
+        return values;
+    return stored->Row(0);
 }
 
 static AnsiString WhereClause(const RowLocator& where, std::vector<const RowStore::Cell*>& params,

@@ -33,6 +33,10 @@ class OdbcConnection : public Connection {
     odbc::Handle NewStatement();
     std::int64_t RunEdit(const AnsiString& sql, const std::vector<const RowStore::Cell*>& params,
                          bool single_row);
+    // Runs an edit that answers rows (INSERT ... RETURNING) and fetches them.
+    std::unique_ptr<RowStore> RunReturning(const AnsiString& sql,
+                                           const std::vector<const RowStore::Cell*>& params);
+    class BoundStatement;
     AnsiString QuoteName(const AnsiString& name);
     AnsiString FoldName(const AnsiString& part);
 
@@ -42,6 +46,7 @@ class OdbcConnection : public Connection {
     AnsiString quote_;  // identifier quote, empty when unsupported
     SQLUSMALLINT identifier_case_ = SQL_IC_UPPER;
     bool get_data_in_blocks_ = false;  // long values can be read inside a fetched block
+    bool returning_ = false;           // the server answers INSERT ... RETURNING
 
     // The statement that runs now, reachable for Cancel() from another thread.
     std::mutex live_mutex_;

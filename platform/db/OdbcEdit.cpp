@@ -1,6 +1,6 @@
-// Single-row edits of OdbcConnection: a prepared statement with every value
-// bound as a parameter of the type the server expects there.
+// Single-row edits of OdbcConnection.
 #include "db/OdbcConnection.h"
+#include "db/OdbcFetch.h"
 
 namespace db {
 
@@ -45,58 +45,79 @@ bool IsBinaryType(SQLSMALLINT t) {
 
 }  // namespace
 
-std::int64_t OdbcConnection::RunEdit(const AnsiString& sql,
-                                     const std::vector<const RowStore::Cell*>& params,
-                                     bool single_row) {
-    Handle stmt = NewStatement();
-    Running running(*this, stmt);
-    odbc::WString text = odbc::Wide(sql);
-    Check(SQLPrepareW(stmt.Get(), text.data(), static_cast<SQLINTEGER>(text.size())), stmt);
+// A prepared statement with every value bound as a parameter of the type the
+// server expects there; the bound texts live as long as the statement.
+class OdbcConnection::BoundStatement {
+  public:
+    BoundStatement(OdbcConnection& owner, const AnsiString& sql,
+                   const std::vector<const RowStore::Cell*>& params)
+        : stmt(owner.NewStatement()), texts_(params.size()), indicators_(params.size()) {
+        odbc::WString text = odbc::Wide(sql);
+        Check(SQLPrepareW(stmt.Get(), text.data(), static_cast<SQLINTEGER>(text.size())), stmt);
+        for (std::size_t i = 0; i < params.size(); ++i) Bind(i, *params[i]);
+    }
+    Handle stmt;
 
-    std::vector<odbc::WString> texts(params.size());
-    std::vector<SQLLEN> indicators(params.size());
-    for (std::size_t i = 0; i < params.size(); ++i) {
+  private:
+    void Bind(std::size_t i, const RowStore::Cell& value) {
         auto number = static_cast<SQLUSMALLINT>(i + 1);
         SQLSMALLINT type = SQL_WVARCHAR, digits = 0, nullable = 0;
         SQLULEN size = 0;
         if (!SQL_SUCCEEDED(SQLDescribeParam(stmt.Get(), number, &type, &size, &digits, &nullable)))
             type = SQL_WVARCHAR, size = 0, digits = 0;
-        const RowStore::Cell& value = *params[i];
         SQLPOINTER data = nullptr;
         SQLLEN length = 0;
         SQLSMALLINT c_type = SQL_C_WCHAR;
         if (!value) {
-            indicators[i] = SQL_NULL_DATA;
+            indicators_[i] = SQL_NULL_DATA;
         } else if (IsBinaryType(type)) {
             c_type = SQL_C_BINARY;
             data = const_cast<char*>(value->data());
             length = static_cast<SQLLEN>(value->size());
-            indicators[i] = length;
+            indicators_[i] = length;
         } else {
-            texts[i] = odbc::Wide(*value);
-            data = texts[i].data();
-            length = static_cast<SQLLEN>(texts[i].size() * sizeof(SQLWCHAR));
-            indicators[i] = length;
+            texts_[i] = odbc::Wide(*value);
+            data = texts_[i].data();
+            length = static_cast<SQLLEN>(texts_[i].size() * sizeof(SQLWCHAR));
+            indicators_[i] = length;
             if (type == SQL_CHAR || type == SQL_VARCHAR || type == SQL_WCHAR ||
                 type == SQL_WVARCHAR || type == SQL_LONGVARCHAR || type == SQL_WLONGVARCHAR)
-                size = std::max<SQLULEN>(texts[i].size(), 1);
+                size = std::max<SQLULEN>(texts_[i].size(), 1);
         }
         if (size == 0) size = std::max<SQLLEN>(length, 1);
         Check(SQLBindParameter(stmt.Get(), number, SQL_PARAM_INPUT, c_type, type, size, digits,
-                               data, length, &indicators[i]),
+                               data, length, &indicators_[i]),
               stmt);
     }
 
+    std::vector<odbc::WString> texts_;
+    std::vector<SQLLEN> indicators_;
+};
+
+std::int64_t OdbcConnection::RunEdit(const AnsiString& sql,
+                                     const std::vector<const RowStore::Cell*>& params,
+                                     bool single_row) {
+    BoundStatement bound(*this, sql, params);
+    Running running(*this, bound.stmt);
     SingleRowTransaction transaction(dbc_, single_row);
-    SQLRETURN rc = Check(SQLExecute(stmt.Get()), stmt);
+    SQLRETURN rc = Check(SQLExecute(bound.stmt.Get()), bound.stmt);
     SQLLEN count = 0;
-    if (rc != SQL_NO_DATA) Check(SQLRowCount(stmt.Get(), &count), stmt);
+    if (rc != SQL_NO_DATA) Check(SQLRowCount(bound.stmt.Get(), &count), bound.stmt);
     if (single_row) {
         if (count == 0) throw EDatabaseError(kRowNotLocatedText);
         if (count > 1) throw EDatabaseError(kTooManyRowsText);  // rolled back
         transaction.Commit();
     }
     return count;
+}
+
+std::unique_ptr<RowStore> OdbcConnection::RunReturning(
+    const AnsiString& sql, const std::vector<const RowStore::Cell*>& params) {
+    BoundStatement bound(*this, sql, params);
+    Running running(*this, bound.stmt);
+    Check(SQLExecute(bound.stmt.Get()), bound.stmt);
+    return odbc::FetchAll(
+        bound.stmt, [&running] { return running.Cancelled(); }, get_data_in_blocks_);
 }
 
 }  // namespace db

@@ -8,7 +8,7 @@ namespace db::odbc {
 
 namespace {
 
-constexpr SQLULEN kRowArraySize = 1000;
+constexpr SQLULEN kMaxRowArraySize = 1000;
 // Wider values than this are bound no wider: longer ones are read unbound, in chunks.
 constexpr SQLULEN kMaxBoundChars = 4000;
 constexpr SQLULEN kMaxBoundBytes = 8000;
@@ -121,11 +121,11 @@ void ReadUnbound(const Handle& stmt, SQLUSMALLINT column, const ColumnPlan& plan
 
 std::unique_ptr<RowStore> FetchRowByRow(const Handle& stmt, const std::vector<ColumnPlan>& plans,
                                         std::unique_ptr<RowStore> store,
-                                        const std::function<bool()>& cancelled) {
+                                        const std::function<bool()>& cancelled, SQLULEN max_rows) {
     Check(SQLSetStmtAttr(stmt.Get(), SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(1), 0),
           stmt);
     std::vector<SQLWCHAR> scratch;
-    while (true) {
+    while (store->RowCount() < max_rows) {
         if (cancelled()) Cancelled();
         if (Check(SQLFetch(stmt.Get()), stmt) == SQL_NO_DATA) break;
         store->BeginRow();
@@ -138,29 +138,31 @@ std::unique_ptr<RowStore> FetchRowByRow(const Handle& stmt, const std::vector<Co
 
 std::unique_ptr<RowStore> FetchBlocks(const Handle& stmt, const std::vector<ColumnPlan>& plans,
                                       std::unique_ptr<RowStore> store,
-                                      const std::function<bool()>& cancelled) {
+                                      const std::function<bool()>& cancelled, SQLULEN max_rows) {
     SQLHSTMT h = stmt.Get();
     SQLULEN fetched = 0;
+    const SQLULEN row_array = std::min(kMaxRowArraySize, max_rows);
     Check(SQLSetStmtAttr(h, SQL_ATTR_ROW_BIND_TYPE, SQL_BIND_BY_COLUMN, 0), stmt);
     Check(
-        SQLSetStmtAttr(h, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kRowArraySize), 0),
+        SQLSetStmtAttr(h, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(row_array), 0),
         stmt);
     Check(SQLSetStmtAttr(h, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0), stmt);
 
     // The driver writes every byte that the rows read: no need to clear the buffers.
     std::vector<std::unique_ptr<char[]>> buffers(plans.size());
-    std::vector<std::vector<SQLLEN>> indicators(plans.size(), std::vector<SQLLEN>(kRowArraySize));
+    std::vector<std::vector<SQLLEN>> indicators(plans.size(), std::vector<SQLLEN>(row_array));
     for (std::size_t c = 0; c < plans.size(); ++c) {
-        buffers[c].reset(new char[plans[c].width * kRowArraySize]);
+        buffers[c].reset(new char[plans[c].width * row_array]);
         Check(SQLBindCol(h, static_cast<SQLUSMALLINT>(c + 1),
                          plans[c].binary ? SQL_C_BINARY : SQL_C_WCHAR, buffers[c].get(),
                          plans[c].width, indicators[c].data()),
               stmt);
     }
     std::vector<SQLWCHAR> scratch;
-    while (true) {
+    while (store->RowCount() < max_rows) {
         if (cancelled()) Cancelled();
         if (Check(SQLFetch(h), stmt) == SQL_NO_DATA) break;
+        fetched = std::min<SQLULEN>(fetched, max_rows - store->RowCount());
         for (SQLULEN r = 0; r < fetched; ++r) {
             store->BeginRow();
             for (std::size_t c = 0; c < plans.size(); ++c) {
@@ -266,14 +268,16 @@ static std::vector<ColumnDesc> Describe(const Handle& stmt, std::vector<ColumnPl
 }
 
 std::unique_ptr<RowStore> FetchAll(const Handle& stmt, const std::function<bool()>& cancelled,
-                                   bool get_data_in_blocks) {
+                                   bool get_data_in_blocks, std::size_t max_rows) {
+    const SQLULEN limit = max_rows ? static_cast<SQLULEN>(max_rows) : ~SQLULEN{0};
     std::vector<ColumnPlan> plans;
     auto store = std::make_unique<RowStore>(Describe(stmt, plans));
     if (plans.empty()) return store;
     bool any_long = std::any_of(plans.begin(), plans.end(), [](auto& p) { return p.is_long; });
     // Long values inside a block need SQLGetData on a positioned row of a block.
-    return any_long && !get_data_in_blocks ? FetchRowByRow(stmt, plans, std::move(store), cancelled)
-                                           : FetchBlocks(stmt, plans, std::move(store), cancelled);
+    return any_long && !get_data_in_blocks
+               ? FetchRowByRow(stmt, plans, std::move(store), cancelled, limit)
+               : FetchBlocks(stmt, plans, std::move(store), cancelled, limit);
 }
 
 }  // namespace db::odbc

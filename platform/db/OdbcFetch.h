@@ -13,9 +13,9 @@ namespace db::odbc {
 // Fetches every row; cancelled() is asked between fetches and ends the read
 // with the "Operation cancelled" error when it answers true. get_data_in_blocks:
 // the driver offers SQLGetData on any row of a block and on bound columns
-// (SQL_GD_BLOCK and SQL_GD_BOUND).
+// (SQL_GD_BLOCK and SQL_GD_BOUND). max_rows: stop after that many rows (0: all).
 std::unique_ptr<RowStore> FetchAll(const Handle& stmt, const std::function<bool()>& cancelled,
-                                   bool get_data_in_blocks = false);
+                                   bool get_data_in_blocks = false, std::size_t max_rows = 0);
 
 FieldType FieldTypeOf(SQLSMALLINT sql_type, SQLULEN size, SQLSMALLINT digits);
 

@@ -83,7 +83,7 @@ std::unique_ptr<Connection> OpenOdbcConnection(const ConnectionString& oledb,
     AnsiString driver_string;
     if (KeyEquals(source.driver, oracle::kDriverName)) {
         driver_string = oracle::DriverConnectionString(Setting(odbc, source, "SERVER").value_or(""),
-                                                       user, password);
+                                                       user, password, options.rows_per_fetch);
     } else {
         // Any other driver is unixODBC's to find; pass the settings on to it.
         driver_string = "DRIVER=" + BraceOdbcValue(source.driver) + ";";

@@ -8,9 +8,11 @@ AnsiString ProviderNotFoundText() {
     return "Provider cannot be found. It may not be properly installed.";
 }
 
-std::unique_ptr<Connection> OpenConnection(const AnsiString& connection_string) {
+std::unique_ptr<Connection> OpenConnection(const AnsiString& connection_string,
+                                           std::size_t rows_per_fetch) {
     ConnectionString parsed = ConnectionString::ParseOleDb(connection_string);
     ConnectOptions options;
+    options.rows_per_fetch = rows_per_fetch;
     options.read_only = KeyEquals(parsed.Value("Mode"), "Read");
     AnsiString provider = parsed.Value("Provider");
     if (KeyEquals(provider, "Microsoft.Jet.OLEDB.4.0")) {

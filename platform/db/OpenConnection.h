@@ -11,7 +11,9 @@ namespace db {
 
 // Raises EDatabaseError "Provider cannot be found. It may not be properly
 // installed." for a provider that is not here, or the provider's own failure.
-std::unique_ptr<Connection> OpenConnection(const AnsiString& connection_string);
+// rows_per_fetch: see ConnectOptions.
+std::unique_ptr<Connection> OpenConnection(const AnsiString& connection_string,
+                                           std::size_t rows_per_fetch = 0);
 
 // The ODBC provider's entry (implemented with that provider).
 std::unique_ptr<Connection> OpenOdbcConnection(const ConnectionString& parsed,

@@ -1,5 +1,6 @@
 #include "db/OracleClient.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -38,7 +39,7 @@ AnsiString TnsAdminFolder() {
 }
 
 AnsiString DriverConnectionString(const AnsiString& server, const AnsiString& user,
-                                  const AnsiString& password) {
+                                  const AnsiString& password, std::size_t rows_per_fetch) {
     AnsiString folder = TnsAdminFolder();
     if (folder.empty()) Unresolved();
     if (folder.back() != '/') folder += '/';
@@ -54,7 +55,9 @@ AnsiString DriverConnectionString(const AnsiString& server, const AnsiString& us
     s += "Database=" + BraceOdbcValue(target.database) + ";";
     s += "UID=" + BraceOdbcValue(user) + ";";
     s += "PWD=" + BraceOdbcValue(password) + ";";
-    return s + kFetchSettings;
+    const std::size_t rows =
+        rows_per_fetch ? std::min(rows_per_fetch, kRowsPerFetch) : kRowsPerFetch;
+    return s + "UseDeclareFetch=1;Fetch=" + std::to_string(rows) + ";";
 }
 
 }  // namespace db::oracle

@@ -4,6 +4,8 @@
 // same name in odbcinst.ini.
 #pragma once
 
+#include <cstddef>
+
 #include "rtl/AnsiString.h"
 
 namespace db::oracle {
@@ -12,6 +14,7 @@ inline constexpr char kDriverName[] = "Microsoft ODBC for Oracle";
 // The driver's own settings that make it stream results: without them it
 // caches the whole result before the first row.
 inline constexpr char kFetchSettings[] = "UseDeclareFetch=1;Fetch=1000;";
+inline constexpr std::size_t kRowsPerFetch = 1000;  // the Fetch= above
 
 // TNS_ADMIN from the process environment, else from the registry's system
 // environment block; empty when neither names a folder.
@@ -20,7 +23,8 @@ AnsiString TnsAdminFolder();
 // Resolves server (a net service name) with the tnsnames.ora of TNS_ADMIN and
 // answers the driver connection string; every value in it is brace-escaped.
 // Raises EProviderError with the client's ORA- errors.
+// rows_per_fetch: fewer rows a round trip than the client's usual (0: usual).
 AnsiString DriverConnectionString(const AnsiString& server, const AnsiString& user,
-                                  const AnsiString& password);
+                                  const AnsiString& password, std::size_t rows_per_fetch = 0);
 
 }  // namespace db::oracle

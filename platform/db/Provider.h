@@ -137,6 +137,10 @@ struct RowLocator {
 class Connection {
 public:
     virtual ~Connection() = default;
+    // Query fetches at most this many rows of a result (0: all); the server
+    // is asked to stop there too where it can.
+    void SetMaxRows(std::size_t rows) { max_rows_ = rows; }
+    std::size_t MaxRows() const { return max_rows_; }
     virtual std::unique_ptr<RowStore> Query(const AnsiString& sql) = 0;
     virtual std::int64_t Execute(const AnsiString& sql) = 0;
     // Ends the statement that runs on another thread; that one then fails.
@@ -145,7 +149,8 @@ public:
     // Primary key columns of a table, empty when it has none or is unknown.
     virtual std::vector<AnsiString> KeyColumns(const AnsiString& table) = 0;
     // Edits; values bound as parameters, names quoted by the provider. Insert
-    // answers the row as stored (generated values such as counters filled in);
+    // leaves NULL values out, so the table fills those columns (counters,
+    // defaults), and answers the row as stored, generated values filled in;
     // Update and Delete raise EDatabaseError when no row matches the locator.
     virtual std::vector<RowStore::Cell> InsertRow(const AnsiString& table,
                                                   const std::vector<AnsiString>& columns,
@@ -153,12 +158,18 @@ public:
     virtual void UpdateRow(const RowLocator& where, const std::vector<AnsiString>& columns,
                            const std::vector<RowStore::Cell>& values) = 0;
     virtual void DeleteRow(const RowLocator& where) = 0;
+
+private:
+    std::size_t max_rows_ = 0;
 };
 
 struct ConnectOptions {
     bool read_only = false;          // Mode=Read
     int connect_timeout_seconds = 15;
     int command_timeout_seconds = 30;
+    // Rows the driver brings per round trip when it streams; 0: its default.
+    // A query that reads only its first rows needs no more.
+    std::size_t rows_per_fetch = 0;
 };
 
 }  // namespace db

@@ -128,7 +128,8 @@ std::unique_ptr<RowStore> SqliteConnection::Query(const AnsiString& sql) {
             DescribeValue(has_row ? sqlite3_column_type(stmt, i) : SQLITE_NULL, columns[i]);
     }
     auto rows = std::make_unique<RowStore>(std::move(columns));
-    for (; has_row; has_row = statement.Step()) {
+    const std::size_t max_rows = MaxRows();
+    for (; has_row && (!max_rows || rows->RowCount() < max_rows); has_row = statement.Step()) {
         rows->BeginRow();
         for (int i = 0; i < count; ++i) {
             RowStore::Cell cell = statement.Cell(i);

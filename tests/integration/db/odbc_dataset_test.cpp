@@ -94,3 +94,19 @@ TEST_F(OdbcDataset, ARowDeletedMeanwhileCannotBeUpdated) {
                   "Row cannot be located for updating. Some values may have been changed since it was last read.");
     }
 }
+
+TEST_F(OdbcDataset, ARowLimitStopsTheFetch) {
+    Run("INSERT INTO " + table_ + " SELECT i, 'n' || i FROM generate_series(3, 2500) AS i");
+    for (int limit : {1, 2, 1500}) {
+        SCOPED_TRACE(limit);
+        query_.SetMaxRecords(limit);
+        query_.Open();
+        EXPECT_EQ(query_.RecordCount(), limit);
+        query_.Last();
+        EXPECT_EQ(query_.FieldByName("ID")->AsString(), std::to_string(limit));
+        query_.Close();
+    }
+    query_.SetMaxRecords(0);
+    query_.Open();
+    EXPECT_EQ(query_.RecordCount(), 2500);
+}

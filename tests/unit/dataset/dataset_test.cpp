@@ -185,3 +185,12 @@ TEST_F(Dataset, TableNamesIncludeSystemTablesOnRequest) {
     EXPECT_GT(names.Count(), static_cast<int>(plain.size()));
     EXPECT_NE(std::find(plain.begin(), plain.end(), "tablecy"), plain.end());
 }
+
+TEST_F(Dataset, ARowLimitStopsTheFetch) {
+    Seed({"a", "b", "c"});
+    query_.SetMaxRecords(2);
+    OpenFavourites();
+    EXPECT_EQ(query_.RecordCount(), 2);
+    query_.Last();
+    EXPECT_EQ(query_.Fields(0)->AsString(), "b");
+}
