@@ -1,10 +1,8 @@
 #include "db/OracleClient.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "db/ConnectionString.h"
 #include "db/TnsNames.h"
+#include "rtl/Classes.h"
 #include "rtl/SysUtils.h"
 #include "win/Registry.h"
 
@@ -42,11 +40,13 @@ AnsiString DriverConnectionString(const AnsiString& server, const AnsiString& us
     AnsiString folder = TnsAdminFolder();
     if (folder.empty()) Unresolved();
     if (folder.back() != '/') folder += '/';
-    std::ifstream file(cp936::ToUtf8(folder + "tnsnames.ora"), std::ios::binary);
-    if (!file) Unresolved();
-    std::ostringstream content;
-    content << file.rdbuf();
-    tns::Target target = tns::Resolve(tns::Parse(content.str()), server);
+    TStringList file;
+    try {
+        file.LoadFromFile(folder + "tnsnames.ora");
+    } catch (const EStreamError&) {
+        Unresolved();  // missing, unreadable, or no regular file: as the client says
+    }
+    tns::Target target = tns::Resolve(tns::Parse(file.Text()), server);
 
     AnsiString s = AnsiString("DRIVER={") + kDriverName + "};";
     s += "Servername=" + BraceOdbcValue(target.host) + ";";
