@@ -12,6 +12,24 @@ namespace {
 
 const char kEnvironmentKey[] = "\\SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment";
 
+// The user as the driver must read it back. The driver takes a plain UID as
+// it stands but leaves the braces of an escaped one on the name, so a name
+// that needs escaping goes in its options for the client library instead, in
+// that library's quoting: 'text' with \ before every ' and \.
+AnsiString UserSettings(const AnsiString& user) {
+    if (BraceOdbcValue(user) == user) return "UID=" + user + ";";
+    AnsiString quoted = "user='";
+    for (std::size_t i = 0; i < user.size(); ++i) {
+        if (cp936::IsLeadByte(user, i)) {
+            quoted.append(user, i++, 2);
+            continue;
+        }
+        if (user[i] == '\\' || user[i] == '\'') quoted += '\\';
+        quoted += user[i];
+    }
+    return "pqopt=" + BracedOdbcValue(quoted + "'") + ";";
+}
+
 [[noreturn]] void Unresolved() {
     throw EProviderError("ORA-12154: TNS:could not resolve the connect identifier specified",
                          "08001", 12154);
@@ -24,7 +42,7 @@ AnsiString TnsAdminFolder() {
     if (!folder.empty()) return folder;
     TRegistry registry;
     registry.RootKey(HKEY_LOCAL_MACHINE);
-    if (registry.OpenKey(kEnvironmentKey, false) && registry.ValueExists("TNS_ADMIN")) {
+    if (registry.OpenKeyReadOnly(kEnvironmentKey) && registry.ValueExists("TNS_ADMIN")) {
         try {
             folder = registry.ReadString("TNS_ADMIN");
         } catch (const ERegistryException&) {
@@ -52,8 +70,10 @@ AnsiString DriverConnectionString(const AnsiString& server, const AnsiString& us
     s += "Servername=" + BraceOdbcValue(target.host) + ";";
     s += "Port=" + std::to_string(target.port) + ";";
     s += "Database=" + BraceOdbcValue(target.database) + ";";
-    s += "UID=" + BraceOdbcValue(user) + ";";
-    s += "PWD=" + BraceOdbcValue(password) + ";";
+    s += UserSettings(user);
+    // Always braced: the driver reads a bare password URL-decoded ("+" as a
+    // blank, "%41" as "A"), a braced one exactly.
+    s += "PWD=" + BracedOdbcValue(password) + ";";
     return s + kFetchSettings;
 }
 
