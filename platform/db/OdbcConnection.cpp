@@ -29,7 +29,10 @@ constexpr std::size_t kMaxConnectLength = 32767;
 
 std::size_t Utf8Length(const WString& text) {
     std::size_t bytes = 0;
-    for (SQLWCHAR unit : text) bytes += unit < 0x80 ? 1 : unit < 0x800 || (unit >= 0xD800 && unit < 0xE000) ? 2 : 3;
+    for (SQLWCHAR unit : text) {
+        bool surrogate = unit >= 0xD800 && unit < 0xE000;  // half of a 4-byte character
+        bytes += unit < 0x80 ? 1 : unit < 0x800 || surrogate ? 2 : 3;
+    }
     return bytes;
 }
 

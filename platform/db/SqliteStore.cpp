@@ -67,7 +67,8 @@ int PutInPlace(const std::string& from, const std::string& to) {
 }
 
 void SyncFolder(const std::string& fs_path) {
-    int dir = open(fs_path.substr(0, fs_path.rfind('/') + 1).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dir =
+        open(fs_path.substr(0, fs_path.rfind('/') + 1).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) return;
     fsync(dir);
     close(dir);

@@ -63,7 +63,8 @@ TEST_F(HostileFiles, FifoAsTheNetServiceNamesFileStopsTheLogInAtOnce) {
         frmmain->creatora();
         ADD_FAILURE() << "wrote into a FIFO";
     } catch (const EFCreateError& e) {
-        EXPECT_EQ(e.Message(), "Cannot create file \"" + folder_ + "tnsnames.ora\". Not a regular file");
+        EXPECT_EQ(e.Message(),
+                  "Cannot create file \"" + folder_ + "tnsnames.ora\". Not a regular file");
     }
     alarm(0);
 }

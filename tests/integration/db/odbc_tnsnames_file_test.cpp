@@ -28,7 +28,8 @@ TEST_F(OdbcFixture, NetServiceNamesFileThatIsNoRegularFileCannotResolve) {
             db::OpenConnection(LoginString(server_.user, server_.password, server_.sid));
             ADD_FAILURE() << "connected";
         } catch (const EProviderError& e) {
-            EXPECT_EQ(e.Message(), "ORA-12154: TNS:could not resolve the connect identifier specified");
+            EXPECT_EQ(e.Message(),
+                      "ORA-12154: TNS:could not resolve the connect identifier specified");
         }
         alarm(0);
     }

@@ -23,7 +23,7 @@ AnsiString Literal(const AnsiString& text) {
 }
 
 class HostileLogin : public LoginRoad {
-protected:
+  protected:
     // The server's superuser, over its socket (trusted, reachable by root only).
     std::unique_ptr<db::OdbcConnection> Superuser(const std::string& database) {
         const char* dir = std::getenv("STANDIN_DIR");
@@ -45,7 +45,8 @@ protected:
         LoginRoad::TearDown();  // closes the windows' connections first
         if (roles_.empty()) return;
         auto admin = Superuser(server_.sid);
-        for (const AnsiString& role : roles_) admin->Execute("DROP ROLE IF EXISTS " + QuotedName(role));
+        for (const AnsiString& role : roles_)
+            admin->Execute("DROP ROLE IF EXISTS " + QuotedName(role));
     }
     // Logs in afresh with these values typed.
     void LogInAs(const AnsiString& user, const AnsiString& password) {
@@ -95,8 +96,8 @@ TEST_F(HostileLogin, LongPasswordLogsInAsTypedOrNotAtAll) {
     }
     // Too long for the driver: refused with a clear error that keeps the secret out.
     TADOQuery probe;
-    probe.SetConnectionString(OdbcConnectionString(server_.password + AnsiString(65506, 'a'),
-                                                   server_.user, server_.sid));
+    probe.SetConnectionString(
+        OdbcConnectionString(server_.password + AnsiString(65506, 'a'), server_.user, server_.sid));
     probe.SetSQL(UserListQuery());
     try {
         probe.Open();
@@ -143,7 +144,8 @@ TEST_F(HostileLogin, FavouriteHoldingSqlOpensNothingAndDropsNothing) {
     for (const char* table : {"t1", "t2"}) {
         admin->Execute(AnsiString("CREATE TABLE victim.") + table + " (\"X\" integer)");
         admin->Execute(AnsiString("INSERT INTO victim.") + table + " VALUES (1)");
-        admin->Execute(AnsiString("ALTER TABLE victim.") + table + " OWNER TO " + QuotedName(server_.user));
+        admin->Execute(AnsiString("ALTER TABLE victim.") + table + " OWNER TO " +
+                       QuotedName(server_.user));
     }
     const struct {
         AnsiString favourite;
@@ -171,7 +173,8 @@ TEST_F(HostileLogin, FavouriteHoldingSqlOpensNothingAndDropsNothing) {
         EXPECT_EQ(Form1->qry4->Active(), c.opens);
         EXPECT_EQ(Form1->grp1->Caption() == "数据表："_a + c.favourite, c.opens);
         auto left = admin->Query(
-            "SELECT count(*) FROM pg_tables WHERE schemaname = 'victim' AND tablename IN ('t1', 't2')");
+            "SELECT count(*) FROM pg_tables WHERE schemaname = 'victim' AND tablename IN ('t1', "
+            "'t2')");
         EXPECT_EQ(AnsiString(left->Bytes(0, 0)), "2");
     }
     admin->Execute("DROP SCHEMA victim CASCADE");
@@ -183,7 +186,8 @@ TEST_F(HostileLogin, HiveThatCannotBeWrittenStillServesTheLogIn) {
     DestroyWindows();
     const std::string hive = ReadFile(hive_);
     ImmutableFile frozen(hive_);
-    if (!frozen.Marked()) GTEST_SKIP() << "the file system of " << hive_ << " has no immutable mark";
+    if (!frozen.Marked())
+        GTEST_SKIP() << "the file system of " << hive_ << " has no immutable mark";
     CreateLoginWindow();
     TypeServer();
     LogIn();
