@@ -125,8 +125,8 @@ void TRegistry::WriteString(const AnsiString& name, const AnsiString& value) {
 }
 
 void TRegistry::WriteExpandString(const AnsiString& name, const AnsiString& value) {
-    if (!Store().SetValue(WriteKey(name), name, static_cast<std::uint32_t>(TRegDataType::REG_EXPAND_SZ),
-                          WithNul(value))) {
+    if (!Store().SetValue(WriteKey(name), name,
+                          static_cast<std::uint32_t>(TRegDataType::REG_EXPAND_SZ), WithNul(value))) {
         Refuse("Failed to set data for '%s'", name);
     }
 }
@@ -142,8 +142,8 @@ void TRegistry::WriteInteger(const AnsiString& name, std::int32_t value) {
 }
 
 void TRegistry::WriteBinaryData(const AnsiString& name, const std::string& data) {
-    if (!Store().SetValue(WriteKey(name), name, static_cast<std::uint32_t>(TRegDataType::REG_BINARY),
-                          data)) {
+    if (!Store().SetValue(WriteKey(name), name,
+                          static_cast<std::uint32_t>(TRegDataType::REG_BINARY), data)) {
         Refuse("Failed to set data for '%s'", name);
     }
 }
