@@ -125,8 +125,8 @@ void TRegistry::WriteString(const AnsiString& name, const AnsiString& value) {
 }
 
 void TRegistry::WriteExpandString(const AnsiString& name, const AnsiString& value) {
-    if (!Store().SetValue(WriteKey(name), name,
-                          static_cast<std::uint32_t>(TRegDataType::REG_EXPAND_SZ), WithNul(value))) {
+    const auto type = static_cast<std::uint32_t>(TRegDataType::REG_EXPAND_SZ);
+    if (!Store().SetValue(WriteKey(name), name, type, WithNul(value))) {
         Refuse("Failed to set data for '%s'", name);
     }
 }
