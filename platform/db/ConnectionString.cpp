@@ -196,6 +196,10 @@ AnsiString QuoteOleDbValue(std::string_view value) {
 
 AnsiString BraceOdbcValue(std::string_view value) {
     if (!NeedsEscape(value)) return AnsiString(value);
+    return BracedOdbcValue(value);
+}
+
+AnsiString BracedOdbcValue(std::string_view value) {
     AnsiString out = "{";
     std::size_t last = 0;
     for (std::size_t i = 0; i < value.size(); i += last) {

@@ -42,6 +42,8 @@ AnsiString QuoteOleDbValue(std::string_view value);
 // The value as it must stand behind "KEY=" in an ODBC string: unchanged when it
 // is ordinary, otherwise in braces with each "}" doubled.
 AnsiString BraceOdbcValue(std::string_view value);
+// The value in braces with each "}" doubled, whether it needs them or not.
+AnsiString BracedOdbcValue(std::string_view value);
 // Text to be placed between the double quotes of an OLE DB value that someone
 // else opened and closes (Extended Properties="...%s..."): every " doubled.
 AnsiString EscapeInDoubleQuotes(std::string_view text);

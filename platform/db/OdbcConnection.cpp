@@ -22,6 +22,20 @@ AnsiString InfoText(const Handle& dbc, SQLUSMALLINT what) {
     return Narrow(buffer, std::min<std::size_t>(length / sizeof(SQLWCHAR), 63));
 }
 
+// A connection string's length travels as an SQLSMALLINT, and a driver that
+// works in UTF-8 counts its bytes in one too: a longer string would reach it
+// cut, and log in with another text than the one given.
+constexpr std::size_t kMaxConnectLength = 32767;
+
+std::size_t Utf8Length(const WString& text) {
+    std::size_t bytes = 0;
+    for (SQLWCHAR unit : text) {
+        bool surrogate = unit >= 0xD800 && unit < 0xE000;  // half of a 4-byte character
+        bytes += unit < 0x80 ? 1 : unit < 0x800 || surrogate ? 2 : 3;
+    }
+    return bytes;
+}
+
 }  // namespace
 
 OdbcConnection::OdbcConnection(const AnsiString& driver_string, const ConnectOptions& options)
@@ -40,11 +54,14 @@ OdbcConnection::OdbcConnection(const AnsiString& driver_string, const ConnectOpt
                                  reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY), 0),
               dbc_);
     WString in = Wide(driver_string);
+    if (Utf8Length(in) > kMaxConnectLength) {
+        std::fill(in.begin(), in.end(), SQLWCHAR(0));
+        throw EProviderError("[ODBC Driver Manager] Invalid string or buffer length", "HY090");
+    }
     SQLWCHAR out[1024];
     SQLSMALLINT out_length = 0;
-    SQLRETURN rc =
-        SQLDriverConnectW(dbc_.Get(), nullptr, in.data(), static_cast<SQLSMALLINT>(in.size()), out,
-                          1024, &out_length, SQL_DRIVER_NOPROMPT);
+    SQLRETURN rc = SQLDriverConnectW(dbc_.Get(), nullptr, in.data(), SQL_NTS, out, 1024,
+                                     &out_length, SQL_DRIVER_NOPROMPT);
     // Don't keep the completed string: it holds the password.
     std::fill(std::begin(out), std::end(out), SQLWCHAR(0));
     std::fill(in.begin(), in.end(), SQLWCHAR(0));

@@ -41,11 +41,11 @@ DataSource LookUp(const AnsiString& dsn) {
     DataSource source;
     TRegistry registry;
     registry.RootKey(HKEY_LOCAL_MACHINE);
-    if (!registry.OpenKey(AnsiString(kOdbcIni) + "ODBC Data Sources", false) ||
+    if (!registry.OpenKeyReadOnly(AnsiString(kOdbcIni) + "ODBC Data Sources") ||
         !registry.ValueExists(dsn))
         NotFound();
     source.driver = ReadText(registry, dsn);
-    if (source.driver.empty() || !registry.OpenKey(kOdbcIni + dsn, false)) NotFound();
+    if (source.driver.empty() || !registry.OpenKeyReadOnly(kOdbcIni + dsn)) NotFound();
     for (const AnsiString& name : registry.GetValueNames())
         source.values.emplace_back(name, ReadText(registry, name));
     registry.CloseKey();

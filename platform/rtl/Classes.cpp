@@ -28,7 +28,7 @@ private:
 // for the sharing modes of the class library's file streams.
 AnsiString LockReason(int error) {
     return error == EWOULDBLOCK ? AnsiString("The file is in use by another process")
-                                : SysErrorMessage(error);
+                                : FileErrorMessage(error);
 }
 
 }  // namespace
@@ -68,8 +68,9 @@ void TStringList::LoadFromFile(const AnsiString& file_name) {
         return EFOpenError("Cannot open file \"" + ExpandFileName(file_name) + "\". " +
                            LockReason(error));
     };
-    FileHandle file(::open(cp936::ToUtf8(file_name).c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0) throw fail(errno);
+    int error = 0;
+    FileHandle file(OpenRegularFile(file_name, O_RDONLY, &error));
+    if (file.get() < 0) throw fail(error);
     if (::flock(file.get(), LOCK_SH | LOCK_NB) != 0) throw fail(errno);
     AnsiString content;
     char buffer[65536];
@@ -90,8 +91,9 @@ void TStringList::SaveToFile(const AnsiString& file_name) const {
         return EFCreateError("Cannot create file \"" + ExpandFileName(file_name) + "\". " +
                              LockReason(error));
     };
-    FileHandle file(::open(cp936::ToUtf8(file_name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
-    if (file.get() < 0) throw fail(errno);
+    int error = 0;
+    FileHandle file(OpenRegularFile(file_name, O_WRONLY | O_CREAT, &error));
+    if (file.get() < 0) throw fail(error);
     if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) throw fail(errno);
     if (::ftruncate(file.get(), 0) != 0) throw fail(errno);
     AnsiString content = Text();

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -147,6 +148,39 @@ AnsiString GetCurrentDir() {
 AnsiString SysErrorMessage(int error) {
     char buffer[256];
     return cp936::FromUtf8(strerror_r(error, buffer, sizeof buffer));
+}
+
+int OpenRegularFile(const AnsiString& name, int flags, int* error, unsigned mode) {
+    const std::string path = cp936::ToUtf8(name);
+    // O_NONBLOCK: a FIFO opens at once instead of waiting for its other end.
+    int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode);
+    struct stat st;
+    if (fd < 0) {
+        int cause = errno;
+        // A FIFO without a reader refuses a writer with ENXIO: it is still no file of ours.
+        if (cause == ENXIO && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            cause = kNotARegularFile;
+        *error = cause;
+        return -1;
+    }
+    int cause = 0;
+    if (::fstat(fd, &st) != 0)
+        cause = errno;
+    else if (S_ISDIR(st.st_mode))
+        cause = EISDIR;
+    else if (!S_ISREG(st.st_mode))
+        cause = kNotARegularFile;
+    if (cause != 0) {
+        ::close(fd);
+        *error = cause;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+AnsiString FileErrorMessage(int error) {
+    return error == kNotARegularFile ? AnsiString("Not a regular file") : SysErrorMessage(error);
 }
 
 AnsiString GetEnvironmentVariable(const AnsiString& name) {

@@ -39,6 +39,16 @@ AnsiString GetCurrentDir();
 // The system's text for an errno value.
 AnsiString SysErrorMessage(int error);
 
+// The reason OpenRegularFile gives for a FIFO, a device, a socket.
+inline constexpr int kNotARegularFile = -1;
+// Opens a file by name with the open(2) flags given (O_CLOEXEC added), never
+// waiting on a FIFO or a device: a link is followed, and anything but a
+// regular file is refused. Answers the descriptor, or -1 with *error set to
+// the errno value (EISDIR for a folder) or to kNotARegularFile.
+int OpenRegularFile(const AnsiString& name, int flags, int* error, unsigned mode = 0666);
+// SysErrorMessage that also names kNotARegularFile.
+AnsiString FileErrorMessage(int error);
+
 // The value of an environment variable; empty text when it is not set.
 AnsiString GetEnvironmentVariable(const AnsiString& name);
 

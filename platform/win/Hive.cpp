@@ -1,7 +1,9 @@
 #include "win/Hive.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -111,6 +113,16 @@ void Hive::Open() {
     std::string utf8 = cp936::ToUtf8(file_name_);
     bool exists = FileExists(file_name_);
     if (!exists && !MakeFolders(utf8)) return;  // neither readable nor creatable: empty
+    if (exists) {
+        // SQLite would wait on a FIFO for ever: only a regular file may be a hive.
+        int error = 0;
+        int fd = OpenRegularFile(file_name_, O_RDONLY, &error);
+        if (fd >= 0) ::close(fd);
+        if (fd < 0 && error == kNotARegularFile) {
+            throw ERegistryException("Cannot open registry hive \"" + file_name_ +
+                                     "\": " + FileErrorMessage(error));
+        }
+    }
 
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     int rc = sqlite3_open_v2(utf8.c_str(), &db_, flags, nullptr);

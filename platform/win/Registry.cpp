@@ -47,6 +47,12 @@ void TRegistry::RootKey(HKEY root) {
 }
 
 bool TRegistry::OpenKey(const AnsiString& key, bool can_create) {
+    return Open(key, can_create, false);
+}
+
+bool TRegistry::OpenKeyReadOnly(const AnsiString& key) { return Open(key, false, true); }
+
+bool TRegistry::Open(const AnsiString& key, bool can_create, bool read_only) {
     bool absolute = IsAbsolute(key);
     std::vector<AnsiString> parts;
     if (!Hive::SplitPath(absolute ? key.substr(1) : key, parts)) return false;
@@ -55,7 +61,7 @@ bool TRegistry::OpenKey(const AnsiString& key, bool can_create) {
     Hive::KeyId from = from_root ? hive.Root(root_) : current_key_;
     Hive::KeyId opened = 0;
     try {
-        opened = hive.OpenPath(from, parts, can_create);
+        opened = read_only ? hive.FindPath(from, parts) : hive.OpenPath(from, parts, can_create);
     } catch (const ERegistryException&) {
         return false;
     }
@@ -68,12 +74,19 @@ bool TRegistry::OpenKey(const AnsiString& key, bool can_create) {
     CloseKey();
     current_key_ = opened;
     current_path_ = path;
+    current_read_only_ = read_only;
     return true;
 }
 
 void TRegistry::CloseKey() {
     current_key_ = 0;
     current_path_.clear();
+    current_read_only_ = false;
+}
+
+std::int64_t TRegistry::WriteKey(const AnsiString& name) {
+    if (current_read_only_) Refuse("Failed to set data for '%s'", name);
+    return BaseKey();
 }
 
 bool TRegistry::ValueExists(const AnsiString& name) {
@@ -105,15 +118,15 @@ AnsiString TRegistry::ReadString(const AnsiString& name) {
 }
 
 void TRegistry::WriteString(const AnsiString& name, const AnsiString& value) {
-    if (!Store().SetValue(BaseKey(), name, static_cast<std::uint32_t>(TRegDataType::REG_SZ),
+    if (!Store().SetValue(WriteKey(name), name, static_cast<std::uint32_t>(TRegDataType::REG_SZ),
                           WithNul(value))) {
         Refuse("Failed to set data for '%s'", name);
     }
 }
 
 void TRegistry::WriteExpandString(const AnsiString& name, const AnsiString& value) {
-    if (!Store().SetValue(BaseKey(), name, static_cast<std::uint32_t>(TRegDataType::REG_EXPAND_SZ),
-                          WithNul(value))) {
+    const auto type = static_cast<std::uint32_t>(TRegDataType::REG_EXPAND_SZ);
+    if (!Store().SetValue(WriteKey(name), name, type, WithNul(value))) {
         Refuse("Failed to set data for '%s'", name);
     }
 }
@@ -122,15 +135,15 @@ void TRegistry::WriteInteger(const AnsiString& name, std::int32_t value) {
     auto bits = static_cast<std::uint32_t>(value);
     std::string data(4, '\0');
     for (int i = 0; i < 4; ++i) data[i] = static_cast<char>((bits >> (8 * i)) & 0xFF);
-    if (!Store().SetValue(BaseKey(), name, static_cast<std::uint32_t>(TRegDataType::REG_DWORD),
+    if (!Store().SetValue(WriteKey(name), name, static_cast<std::uint32_t>(TRegDataType::REG_DWORD),
                           data)) {
         Refuse("Failed to set data for '%s'", name);
     }
 }
 
 void TRegistry::WriteBinaryData(const AnsiString& name, const std::string& data) {
-    if (!Store().SetValue(BaseKey(), name, static_cast<std::uint32_t>(TRegDataType::REG_BINARY),
-                          data)) {
+    if (!Store().SetValue(WriteKey(name), name,
+                          static_cast<std::uint32_t>(TRegDataType::REG_BINARY), data)) {
         Refuse("Failed to set data for '%s'", name);
     }
 }
@@ -140,7 +153,9 @@ TRegDataType TRegistry::GetDataType(const AnsiString& name) {
     return info ? static_cast<TRegDataType>(info->type) : TRegDataType::REG_NONE;
 }
 
-bool TRegistry::DeleteValue(const AnsiString& name) { return Store().DeleteValue(BaseKey(), name); }
+bool TRegistry::DeleteValue(const AnsiString& name) {
+    return !current_read_only_ && Store().DeleteValue(BaseKey(), name);
+}
 
 std::int64_t TRegistry::FindKey(const AnsiString& key) {
     bool absolute = IsAbsolute(key);

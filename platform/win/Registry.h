@@ -42,6 +42,9 @@ class TRegistry {
     // allowed and missing. False, without a failure, when it can be neither
     // opened nor created. A successful open closes the key open before.
     bool OpenKey(const AnsiString& key, bool can_create);
+    // Opens an existing key for reading only: a hive or key that cannot be
+    // written still reads; writes through the key are refused.
+    bool OpenKeyReadOnly(const AnsiString& key);
     void CloseKey();
     const AnsiString& CurrentPath() const { return current_path_; }
 
@@ -71,9 +74,13 @@ class TRegistry {
     std::int64_t BaseKey();
     // The key named by a path as OpenKey takes it, without regard to rights.
     std::int64_t FindKey(const AnsiString& key);
+    bool Open(const AnsiString& key, bool can_create, bool read_only);
+    // The key a write goes to; refuses it when the key is open for reading only.
+    std::int64_t WriteKey(const AnsiString& name);
 
     HKEY root_ = HKEY_CURRENT_USER;
     std::int64_t current_key_ = 0;  // 0: no key open
     AnsiString current_path_;
+    bool current_read_only_ = false;
     std::unique_ptr<Hive> hive_;
 };

@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <random>
 #include <thread>
 
 #include "LoginFixture.h"
+#include "db/SqliteConnection.h"
 
 using InterruptedLogin = LoginFixture;
 
@@ -46,5 +48,39 @@ TEST_F(InterruptedLogin, HiveSurvivesAKillInTheMiddleOfALogIn) {
         EXPECT_EQ(values.size(), 12u);
         EXPECT_EQ(values.at("UID").text, "final");
         EXPECT_EQ(ValuesOf(kDataSourceList).at("sid3").text, "Microsoft ODBC for Oracle");
+    }
+}
+
+TEST_F(InterruptedLogin, StoreIsWholeOrMissingAfterAKillAtAnyMomentOfAFirstLogIn) {
+    CreateLoginWindow();
+    Fill("127.0.0.1", "1", "sid0", "user");  // nothing listens there: no server is reached
+    const std::string store = folder_ + "table.mdb";
+    std::mt19937 random(std::random_device{}());
+    std::uniform_int_distribution<int> delay_us(500, 40000);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // First log-ins, one after another, until killed.
+            try {
+                for (;;) {
+                    std::filesystem::remove(store);
+                    frmmain->btn1Click(frmmain->btn1);
+                }
+            } catch (...) {
+                _exit(3);
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+
+        if (std::filesystem::exists(store)) EXPECT_NO_THROW(db::SqliteConnection(store, true));
+        frmmain->btn1Click(frmmain->btn1);  // the next log-in takes the store as it is
+        EXPECT_TRUE(boxes_.empty()) << (boxes_.empty() ? "" : cp936::ToUtf8(boxes_[0].text));
+        boxes_.clear();
     }
 }

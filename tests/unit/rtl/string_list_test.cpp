@@ -104,3 +104,50 @@ TEST_F(StringListFiles, ReadersAndWritersExcludeEachOther) {
     list.SaveToFile("busy.ora");
     EXPECT_EQ(Read("busy.ora"), "new\r\n");
 }
+
+TEST_F(StringListFiles, OnlyRegularFilesAreReadOrWrittenAndNothingWaits) {
+    alarm(20);  // a FIFO that blocked would end the run here instead of hanging it
+    mkfifo("pipe.ora", 0644);
+    symlink("/dev/zero", "zero.ora");
+    mkdir("folder.ora", 0755);
+    struct Case {
+        const char* name;
+        const char* load_reason;
+        const char* save_reason;
+    } cases[] = {
+        {"pipe.ora", "Not a regular file", "Not a regular file"},
+        {"zero.ora", "Not a regular file", "Not a regular file"},
+        {"folder.ora", "Is a directory", "Is a directory"},
+    };
+    TStringList list;
+    list.Add("x");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AnsiString path = dir_ + "/" + c.name;
+        try {
+            list.LoadFromFile(c.name);
+            ADD_FAILURE() << "loaded";
+        } catch (const EFOpenError& e) {
+            EXPECT_EQ(e.Message(), "Cannot open file \"" + path + "\". " + c.load_reason);
+        }
+        try {
+            list.SaveToFile(c.name);
+            ADD_FAILURE() << "saved";
+        } catch (const EFCreateError& e) {
+            EXPECT_EQ(e.Message(), "Cannot create file \"" + path + "\". " + c.save_reason);
+        }
+    }
+    // A link to a regular file is a normal set-up: read and written through.
+    Write("shared.ora", "a\r\nb\r\n");
+    symlink((dir_ + "/shared.ora").c_str(), "linked.ora");
+    TStringList linked;
+    linked.LoadFromFile("linked.ora");
+    EXPECT_EQ(Lines(linked), (std::vector<AnsiString>{"a", "b"}));
+    linked.Add("c");
+    linked.SaveToFile("linked.ora");
+    EXPECT_EQ(Read("shared.ora"), "a\r\nb\r\nc\r\n");
+    struct stat st;
+    ASSERT_EQ(lstat("linked.ora", &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    alarm(0);
+}
