@@ -66,6 +66,7 @@ TEST_F(Loader, AutoBrowseVisitsEveryTableInOrderAndStopsAtTheLast) {
         SCOPED_TRACE(c.tables);
         MakeTables(c.tables);
         ShowOwnTables();
+        {
         OpenedTexts opened(Form1->qry4);
         SetInterval("1");
         StartAutoBrowse();
@@ -82,6 +83,7 @@ TEST_F(Loader, AutoBrowseVisitsEveryTableInOrderAndStopsAtTheLast) {
         StartAutoBrowse();
         EXPECT_EQ(RecNo(Form1->qry2), 1);
         Form1->tmr1->SetEnabled(false);
+        }  // the recorder goes with this window
         TearDown();
         SetUp();
     }
