@@ -7,15 +7,17 @@
 // Usage: loader_bench [PICKS]   (the stand-in server's variables in the environment)
 #include <sql.h>
 #include <sqlext.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
-#include <unistd.h>
 
 #include "LoginTexts.h"
 #include "Unit1.h"
@@ -26,6 +28,7 @@
 #include "standin_road.h"
 #include "vcl/Dispatch.h"
 #include "vcl/Forms.h"
+#include "vcl/QtBridge.h"
 
 namespace {
 
@@ -71,8 +74,8 @@ long RawLoop(const std::string& driver, const std::string& owner) {
     SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
     std::string in = driver;
-    if (!SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(in.data()), SQL_NTS,
-                                        nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT)))
+    if (!SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(in.data()),
+                                        SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT)))
         Die("the raw side cannot connect");
     long rows = 0;
     char buffer[256];
@@ -126,7 +129,8 @@ int main(int argc, char** argv) {
     admin.Execute("DO $$ BEGIN FOR k IN 1.." + std::to_string(kTables) +
                   " LOOP EXECUTE format('CREATE TABLE " + owner +
                   ".t%s (\"ID\" integer, \"NAME\" varchar(20))', lpad(k::text, 4, '0')); "
-                  "EXECUTE format('INSERT INTO " + owner +
+                  "EXECUTE format('INSERT INTO " +
+                  owner +
                   ".t%s VALUES (%s, ''row'')', lpad(k::text, 4, '0'), k); END LOOP; END $$");
     {
         TApplication application(argc, argv);
@@ -172,29 +176,43 @@ int main(int argc, char** argv) {
         }
         WaitIdle();
         std::printf("pick on the main thread, %d picks\n", picks);
-        std::printf("  median %.3f ms (target < 1), p99 %.3f ms (target < 5)\n", Percentile(pick, 0.5),
-                    Percentile(pick, 0.99));
+        std::printf("  median %.3f ms (target < 1), p99 %.3f ms (target < 5)\n",
+                    Percentile(pick, 0.5), Percentile(pick, 0.99));
         std::printf("  bare thread start: median %.3f ms, p99 %.3f ms; median ratio %.2f\n",
-                    Percentile(bare, 0.5), Percentile(bare, 0.99), Percentile(pick, 0.5) / Percentile(bare, 0.5));
+                    Percentile(bare, 0.5), Percentile(bare, 0.99),
+                    Percentile(pick, 0.5) / Percentile(bare, 0.5));
 
         // Auto-browse through every table at 1 ms.
         Form1->lbledt6->SetText("1");
         Form1->lbledt6Exit(Form1->lbledt6);
         const auto browse_start = Clock::now();
         Form1->btn1Click(Form1->btn1);
-        while (Form1->tmr1->Enabled() || LoaderBusy) Pump();
+        {
+            // The program's own event loop, which sleeps until something comes.
+            QEventLoop loop;
+            QTimer check;
+            QObject::connect(&check, &QTimer::timeout, [&] {
+                if (!Form1->tmr1->Enabled() && !LoaderBusy) loop.quit();
+            });
+            check.start(5);
+            loop.exec();
+        }
         const double browse = Ms(Clock::now() - browse_start);
-        if (Form1->qry2->RecNo() != kTables || !Form1->qry4->Active()) Die("auto-browse did not reach the end");
+        if (Form1->qry2->RecNo() != kTables || !Form1->qry4->Active())
+            Die("auto-browse did not reach the end");
 
         const auto raw_start = Clock::now();
         const long rows = RawLoop(road.DriverString(kDriverSettings), owner);
         const double raw = Ms(Clock::now() - raw_start);
         if (rows != kTables) Die("the raw loop read other rows");
-        std::printf("auto-browse through %d tables at 1 ms: %.0f ms; raw ODBC loop: %.0f ms\n", kTables, browse, raw);
+        std::printf("auto-browse through %d tables at 1 ms: %.0f ms; raw ODBC loop: %.0f ms\n",
+                    kTables, browse, raw);
         std::printf("  time ratio %.2f (target <= 1.50)\n", browse / raw);
 
         TCloseAction action = caHide;
         Form1->FormClose(Form1, action);
+        // A shown grid that is destroyed asks its half-gone model for titles.
+        vcl::WidgetOf(Form1)->hide();
         delete Form2;
         delete Form1;
         delete frmmain;

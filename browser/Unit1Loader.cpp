@@ -1,6 +1,5 @@
 // The table loader threads and auto-browse.
 #include "Unit1.h"
-
 #include "rtl/SysUtils.h"
 #include "win/ComObj.h"
 

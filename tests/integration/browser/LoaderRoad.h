@@ -13,7 +13,7 @@
 
 // Records every text that qry4 was opened with, in order, from any thread.
 class OpenedTexts : public TDataLink {
-public:
+  public:
     explicit OpenedTexts(TDataSet* query) : query_(query) { query_->AddDataLink(this); }
     ~OpenedTexts() override { query_->RemoveDataLink(this); }
     void DataSetChanged() override {
@@ -27,14 +27,14 @@ public:
         return texts_;
     }
 
-private:
+  private:
     TDataSet* query_;
     std::mutex mutex_;
     std::vector<AnsiString> texts_;
 };
 
 class LoaderRoad : public LoginRoad {
-protected:
+  protected:
     void SetUp() override {
         LoginRoad::SetUp();
         if (HasFatalFailure()) return;
@@ -56,8 +56,9 @@ protected:
 
     std::unique_ptr<db::Connection> Connect() const {
         return std::make_unique<db::OdbcConnection>(
-            "DRIVER={Microsoft ODBC for Oracle};Servername=" + server_.host + ";Port=" + server_.port +
-                ";Database=" + server_.sid + ";UID=" + server_.user + ";PWD=" + server_.password + ";",
+            "DRIVER={Microsoft ODBC for Oracle};Servername=" + server_.host +
+                ";Port=" + server_.port + ";Database=" + server_.sid + ";UID=" + server_.user +
+                ";PWD=" + server_.password + ";",
             db::ConnectOptions{});
     }
     // Small tables T01.. of the owner, each with one row holding its number.
@@ -97,7 +98,9 @@ protected:
     void ShowOwnTables() { LogInAndShowOwner(Owner()); }
     AnsiString Owner() const { return UpperCase(owner_); }
 
-    static QTableView* View(TDBGridEh* grid) { return qobject_cast<QTableView*>(vcl::WidgetOf(grid)); }
+    static QTableView* View(TDBGridEh* grid) {
+        return qobject_cast<QTableView*>(vcl::WidgetOf(grid));
+    }
     // A real click on a data cell of the grid (row 0-based).
     static void ClickRow(TDBGridEh* grid, int row) {
         QTableView* view = View(grid);
@@ -135,8 +138,12 @@ protected:
         Form1->lbledt6->SetText(text);
         vcl::Dispatch([] { Form1->lbledt6Exit(Form1->lbledt6); });
     }
-    void StartAutoBrowse() { vcl::Dispatch([] { Form1->btn1Click(Form1->btn1); }); }
-    AnsiString DataQueryOf(const std::string& table) const { return "SELECT * FROM " + Owner() + "." + table; }
+    void StartAutoBrowse() {
+        vcl::Dispatch([] { Form1->btn1Click(Form1->btn1); });
+    }
+    AnsiString DataQueryOf(const std::string& table) const {
+        return "SELECT * FROM " + Owner() + "." + table;
+    }
 
     std::string owner_;
     std::unique_ptr<db::Connection> admin_;

@@ -67,22 +67,23 @@ TEST_F(Loader, AutoBrowseVisitsEveryTableInOrderAndStopsAtTheLast) {
         MakeTables(c.tables);
         ShowOwnTables();
         {
-        OpenedTexts opened(Form1->qry4);
-        SetInterval("1");
-        StartAutoBrowse();
-        ASSERT_TRUE(WaitFor([] { return !Form1->tmr1->Enabled(); }));
-        ASSERT_TRUE(WaitIdle());
-        std::vector<AnsiString> expected;
-        for (int i = 1; i <= c.tables; ++i) expected.push_back(DataQueryOf("T0" + std::to_string(i)));
-        EXPECT_EQ(opened.Texts(), expected);
-        EXPECT_EQ(RecNo(Form1->qry2), c.tables);
-        EXPECT_EQ(Caption(), "数据表："_a + Owner() + ".T0" + std::to_string(c.tables) + " " +
-                                 std::to_string(c.tables));
-        // Started again, it begins at the first table.
-        SetInterval("100000");
-        StartAutoBrowse();
-        EXPECT_EQ(RecNo(Form1->qry2), 1);
-        Form1->tmr1->SetEnabled(false);
+            OpenedTexts opened(Form1->qry4);
+            SetInterval("1");
+            StartAutoBrowse();
+            ASSERT_TRUE(WaitFor([] { return !Form1->tmr1->Enabled(); }));
+            ASSERT_TRUE(WaitIdle());
+            std::vector<AnsiString> expected;
+            for (int i = 1; i <= c.tables; ++i)
+                expected.push_back(DataQueryOf("T0" + std::to_string(i)));
+            EXPECT_EQ(opened.Texts(), expected);
+            EXPECT_EQ(RecNo(Form1->qry2), c.tables);
+            EXPECT_EQ(Caption(), "数据表："_a + Owner() + ".T0" + std::to_string(c.tables) + " " +
+                                     std::to_string(c.tables));
+            // Started again, it begins at the first table.
+            SetInterval("100000");
+            StartAutoBrowse();
+            EXPECT_EQ(RecNo(Form1->qry2), 1);
+            Form1->tmr1->SetEnabled(false);
         }  // the recorder goes with this window
         TearDown();
         SetUp();
@@ -127,11 +128,13 @@ TEST_F(Loader, NamesThatAreNoPlainTableRunNothingElse) {
     admin_->Execute("CREATE TABLE " + owner_ + ".audit (\"N\" integer)");
     admin_->Execute("CREATE TABLE " + owner_ + ".t (\"ID\" integer)");
     admin_->Execute("INSERT INTO " + owner_ + ".t VALUES (1)");
-    admin_->Execute("CREATE FUNCTION " + owner_ + ".f() RETURNS integer LANGUAGE sql VOLATILE AS $$ INSERT INTO " +
-                    owner_ + ".audit VALUES (1); SELECT 0 $$");
+    admin_->Execute("CREATE FUNCTION " + owner_ +
+                    ".f() RETURNS integer LANGUAGE sql VOLATILE AS $$ INSERT INTO " + owner_ +
+                    ".audit VALUES (1); SELECT 0 $$");
     const std::string call = owner_ + ".f()";
-    for (const std::string& name : std::vector<std::string>{"t where " + call + " = 0", "t; select " + call, "t -- x", "t' or '1", "f()",
-                                    "t, " + call + " AS x"}) {
+    for (const std::string& name :
+         std::vector<std::string>{"t where " + call + " = 0", "t; select " + call, "t -- x",
+                                  "t' or '1", "f()", "t, " + call + " AS x"}) {
         std::string quoted;
         for (char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
         admin_->Execute("CREATE TABLE " + owner_ + ".\"" + quoted + "\" (\"ID\" integer)");

@@ -19,7 +19,7 @@ const char* const kSlowFetch =
     "SELECT g AS \"N\" FROM (SELECT pg_sleep(0.3)) s, generate_series(1, 100000) g";
 
 class LateResults : public OdbcFixture {
-protected:
+  protected:
     void SetUp() override {
         OdbcFixture::SetUp();
         CoInitialize();
