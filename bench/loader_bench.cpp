@@ -211,8 +211,6 @@ int main(int argc, char** argv) {
 
         TCloseAction action = caHide;
         Form1->FormClose(Form1, action);
-        // A shown grid that is destroyed asks its half-gone model for titles.
-        vcl::WidgetOf(Form1)->hide();
         delete Form2;
         delete Form1;
         delete frmmain;

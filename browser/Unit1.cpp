@@ -33,6 +33,10 @@ AnsiString DataQuery(const AnsiString& table_reference) {
     return "SELECT * FROM " + db::QuotedIdentifier(table_reference);
 }
 
+TForm1::~TForm1() {
+    if (LoaderThread && LoaderThread->Running()) LoaderThread->Stop([this] { qry4->CancelRunning(); });
+}
+
 void TForm1::FormCreate(TObject* Sender) {
     ExportIdle = true;
     LoaderBusy = false;

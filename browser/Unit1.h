@@ -39,6 +39,8 @@
 class TForm1 : public TForm {
 public:
     using TForm::TForm;
+    // Stops a loader that still runs: nothing of it may outlive the window.
+    ~TForm1() override;
 
     TGroupBox* grp1 = nullptr;
     TLabel* lbl1 = nullptr;

@@ -49,8 +49,6 @@ class LoaderRoad : public LoginRoad {
         locker_.reset();
         if (admin_) admin_->Execute("DROP SCHEMA " + owner_ + " CASCADE");
         admin_.reset();
-        // A shown grid that is destroyed asks its half-gone model for titles.
-        if (Form1) vcl::WidgetOf(Form1)->hide();
         LoginRoad::TearDown();
     }
 
