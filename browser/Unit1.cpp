@@ -33,18 +33,21 @@ AnsiString DataQuery(const AnsiString& table_reference) {
     return "SELECT * FROM " + db::QuotedIdentifier(table_reference);
 }
 
+TForm1::~TForm1() {
+    if (LoaderThread && LoaderThread->Running()) LoaderThread->Stop([this] { qry4->CancelRunning(); });
+}
+
 void TForm1::FormCreate(TObject* Sender) {
     ExportIdle = true;
     LoaderBusy = false;
 }
 
 void TForm1::FormClose(TObject* Sender, TCloseAction& Action) {
-    if (LoaderThread && LoaderThread->Running()) {
-        // No later tick may start another loader; the running one is cancelled
-        // out of its statement and waited for.
-        tmr1->SetEnabled(false);
-        LoaderThread->Stop([this] { qry4->CancelRunning(); });
-    }
+    // No later tick starts a loader. The running one is cancelled out of its
+    // statement and waited for, without the shared lock, which it may need to
+    // end its step; whatever it would open after the cancel fails at once.
+    tmr1->SetEnabled(false);
+    if (LoaderThread && LoaderThread->Running()) LoaderThread->Stop([this] { qry4->CancelRunning(); });
     frmmain->Close();
 }
 

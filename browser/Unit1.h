@@ -18,6 +18,8 @@
 //   lock waits for a worker (closing the window stops the loader, and the
 //   program's end waits for an export, outside it), so a waiting worker always
 //   gets it in the end.
+// - Stopping a loader (closing the window) cancels its statement once: a
+//   cancelled open fails, and any open it would start afterwards fails at once.
 #pragma once
 
 #include <atomic>
@@ -37,6 +39,8 @@
 class TForm1 : public TForm {
 public:
     using TForm::TForm;
+    // Stops a loader that still runs: nothing of it may outlive the window.
+    ~TForm1() override;
 
     TGroupBox* grp1 = nullptr;
     TLabel* lbl1 = nullptr;
@@ -115,6 +119,11 @@ extern std::atomic<bool> ExportIdle;
 extern std::atomic<bool> LoaderBusy;
 extern std::shared_ptr<TWorkerThread> LoaderThread;
 extern AnsiString FavouritesDbName;
+
+// The loader thread bodies: load the selected table (auto-browse then moves
+// on); they take the argument of a thread start, unused, and end with 0.
+int OpenTableThreadProc(void* Parameter);
+int AutoBrowseThreadProc(void* Parameter);
 
 // "SELECT * FROM " and the table reference (owner.table or a favourite text).
 // The reference comes from the catalog or the favourites store, where others

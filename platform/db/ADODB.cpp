@@ -8,6 +8,7 @@
 #include "rtl/Streaming.h"
 #include "rtl/SysUtils.h"
 #include "win/ComObj.h"
+#include "win/Threads.h"
 
 namespace {
 
@@ -118,7 +119,11 @@ db::Connection& TADOQuery::Connection() {
     std::shared_ptr<db::Connection> made =
         db::OpenConnection(ConnectionString(), static_cast<std::size_t>(MaxRecords()));
     std::lock_guard lock(connection_mutex_);
-    if (!connection_) connection_ = std::move(made);
+    if (!connection_) {
+        connection_ = std::move(made);
+        // A cancel that came while connecting holds for the new connection.
+        if (cancelled_) connection_->Cancel();
+    }
     return *connection_;
 }
 
@@ -132,6 +137,40 @@ void TADOQuery::SetMaxRecords(int value) {
     max_records_ = std::max(0, value);
 }
 
+class TADOQuery::Operation {
+public:
+    explicit Operation(TADOQuery& query) : query_(query) { query_.BeginOperation(); }
+    ~Operation() { query_.EndOperation(); }
+
+private:
+    TADOQuery& query_;
+};
+
+void TADOQuery::BeginOperation() {
+    {
+        std::lock_guard lock(connection_mutex_);
+        if (operations_++ == 0) {
+            cancelled_ = false;
+            if (connection_) connection_->ResetCancel();
+        }
+    }
+    // Looked at after the reset: a stop requested before it is seen here, one
+    // requested after it reaches the operation through CancelRunning.
+    TWorkerThread* worker = TWorkerThread::Current();
+    if (worker && worker->StopRequested()) {
+        EndOperation();
+        throw EDatabaseError("Operation cancelled");
+    }
+}
+
+void TADOQuery::EndOperation() {
+    std::lock_guard lock(connection_mutex_);
+    if (--operations_ == 0 && cancelled_) {
+        cancelled_ = false;
+        if (connection_) connection_->ResetCancel();
+    }
+}
+
 std::unique_ptr<db::RowStore> TADOQuery::OpenResult() {
     AnsiString sql;
     int max_records = 0;
@@ -142,6 +181,7 @@ std::unique_ptr<db::RowStore> TADOQuery::OpenResult() {
     }
     CheckComInitialized();
     if (Trim(sql).empty()) throw EDatabaseError("Command text was not set for the command object.");
+    Operation operation(*this);
     // Keep the connection alive for the fetch even if the string changes meanwhile.
     std::shared_ptr<db::Connection> connection;
     Connection();
@@ -157,11 +197,14 @@ void TADOQuery::ExecSQL() {
     AnsiString sql = SQL();
     CheckComInitialized();
     if (Trim(sql).empty()) throw EDatabaseError("Command text was not set for the command object.");
+    Operation operation(*this);
     Connection().Execute(sql);
 }
 
 void TADOQuery::CancelRunning() {
     std::lock_guard lock(connection_mutex_);
+    if (operations_ == 0) return;
+    cancelled_ = true;
     if (connection_) connection_->Cancel();
 }
 

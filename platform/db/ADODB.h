@@ -56,8 +56,11 @@ public:
     void SetCursorType(TCursorType type) { cursor_type_ = type; }
     // Runs the text as a statement that returns no rows.
     void ExecSQL();
-    // Ends a statement that this query runs on another thread; that thread's
-    // Open or ExecSQL then fails. Safe from any thread.
+    // Ends the Open or ExecSQL that this query runs on another thread: the
+    // statement it waits on, and any statement or connecting step it has yet
+    // to start, fail. Does nothing while no such operation runs. An operation
+    // started on a worker whose stop was requested fails at once, so a stop
+    // needs one cancel. Safe from any thread.
     void CancelRunning();
 
     bool SetProperty(const std::string& name, const TPropValue& value, TReader& reader) override;
@@ -70,13 +73,20 @@ protected:
 private:
     // The query's own connection, made on first need.
     db::Connection& Connection();
+    // Brackets an Open or ExecSQL: a cancel holds from its arrival to the end.
+    class Operation;
+    void BeginOperation();
+    void EndOperation();
 
     TCursorType cursor_type_ = ctOpenForwardOnly;
     int max_records_ = 0;
     AnsiString sql_;
     AnsiString connection_string_;
     std::shared_ptr<db::Connection> connection_;
-    mutable std::mutex connection_mutex_;  // guards connection_ for CancelRunning
+    // Guards connection_, operations_ and cancelled_ for CancelRunning.
+    mutable std::mutex connection_mutex_;
+    int operations_ = 0;     // Opens and ExecSQLs running now
+    bool cancelled_ = false;  // a cancel came during the running ones
 };
 
 // The name after the first FROM of a SELECT text (owner.table as written), or

@@ -23,19 +23,26 @@ TField::TField(TDataSet* dataset, int index, db::ColumnDesc desc)
 
 TAlignment TField::Alignment() const { return IsNumeric(desc_.type) ? taRightJustify : taLeftJustify; }
 
+void TField::CheckAttached() const {
+    if (index_ < 0) dataset_->Fail("Field '" + desc_.name + "' not found");
+}
+
 AnsiString TField::AsString() const {
     std::lock_guard lock(dataset_->mutex_);
+    CheckAttached();
     auto cell = dataset_->ActiveCell(index_);
     return cell ? AnsiString(*cell) : AnsiString();
 }
 
 bool TField::IsNull() const {
     std::lock_guard lock(dataset_->mutex_);
+    CheckAttached();
     return !dataset_->ActiveCell(index_).has_value();
 }
 
 void TField::SetValue(const AnsiString& value) {
     std::lock_guard lock(dataset_->mutex_);
+    CheckAttached();
     if (dataset_->state_ != dsEdit && dataset_->state_ != dsInsert) {
         dataset_->Fail("Dataset not in edit or insert mode");
     }
@@ -47,6 +54,7 @@ void TField::SetValue(const AnsiString& value) {
 
 void TField::Clear() {
     std::lock_guard lock(dataset_->mutex_);
+    CheckAttached();
     if (dataset_->state_ != dsEdit && dataset_->state_ != dsInsert) {
         dataset_->Fail("Dataset not in edit or insert mode");
     }
@@ -73,21 +81,43 @@ void TDataSet::CheckActive() const {
 }
 
 void TDataSet::Open() {
+    std::uint64_t generation;
     {
         std::lock_guard lock(mutex_);
         if (state_ != dsInactive) return;
+        generation = generation_;
     }
     // The server may take long: fetch without the lock, install under it.
     std::unique_ptr<db::RowStore> rows = OpenResult();
     std::lock_guard lock(mutex_);
+    if (generation != generation_) Fail("Operation cancelled");
+    // Another open of the same text came first: the dataset is open as asked.
+    if (state_ != dsInactive) return;
     InstallResult(std::move(rows));
 }
 
 void TDataSet::InstallResult(std::unique_ptr<db::RowStore> rows) {
     rows_ = std::move(rows);
-    fields_.clear();
+    RetireFields();
     for (int i = 0; i < rows_->ColumnCount(); ++i) {
-        fields_.push_back(std::make_unique<TField>(this, i, rows_->Column(i)));
+        const db::ColumnDesc& column = rows_->Column(i);
+        auto same_name = std::find_if(retired_fields_.begin(), retired_fields_.end(),
+                                      [&](const auto& f) { return f->desc_.name == column.name; });
+        if (same_name == retired_fields_.end()) {
+            fields_.push_back(std::make_unique<TField>(this, i, column));
+            continue;
+        }
+        fields_.push_back(std::move(*same_name));
+        retired_fields_.erase(same_name);
+        // Same name: only the rest of the description may change.
+        db::ColumnDesc& desc = fields_.back()->desc_;
+        desc.type = column.type;
+        desc.size = column.size;
+        desc.precision = column.precision;
+        desc.scale = column.scale;
+        desc.nullable = column.nullable;
+        desc.auto_increment = column.auto_increment;
+        fields_.back()->index_ = i;
     }
     state_ = dsBrowse;
     current_ = 0;
@@ -97,12 +127,21 @@ void TDataSet::InstallResult(std::unique_ptr<db::RowStore> rows) {
     Changed();
 }
 
+void TDataSet::RetireFields() {
+    for (auto& field : fields_) {
+        field->index_ = -1;
+        retired_fields_.push_back(std::move(field));
+    }
+    fields_.clear();
+}
+
 void TDataSet::Close() {
     std::lock_guard lock(mutex_);
+    ++generation_;  // also while an open fetches: its result must not land
     if (state_ == dsInactive) return;
     state_ = dsInactive;
     rows_.reset();
-    fields_.clear();
+    RetireFields();
     buffer_.clear();
     assigned_.clear();
     modified_ = false;

@@ -3,6 +3,7 @@
 // dataset keeps its whole result in a row store (a static client cursor).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -17,6 +18,11 @@ enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
 
 class TDataSet;
 
+// A field object lives as long as its dataset: when a result goes (Close, a
+// new result), its fields are retired, not freed, so a TField* held elsewhere
+// never dangles. A retired field reads and writes nothing: it fails as an
+// unknown field does. A later result with a column of the same name takes the
+// object back, so the retired ones never outnumber the names seen.
 class TField : public TObject {
 public:
     TField(TDataSet* dataset, int index, db::ColumnDesc desc);
@@ -39,6 +45,10 @@ public:
     void Clear();
 
 private:
+    friend class TDataSet;
+    // Fails unless the field belongs to the dataset's current result.
+    void CheckAttached() const;
+
     TDataSet* dataset_;
     int index_;
     db::ColumnDesc desc_;
@@ -58,6 +68,10 @@ public:
     explicit TDataSet(TComponent* owner = nullptr);
     ~TDataSet() override;
 
+    // Fetches the result outside the lock. A result that comes back after the
+    // dataset was closed or its text changed (a later Close or SetSQL) is
+    // dropped: the dataset stays as that later call left it, and this Open
+    // fails with "<name>: Operation cancelled".
     void Open();
     void Close();
     bool Active() const;
@@ -132,10 +146,15 @@ private:
     db::RowLocator LocatorOf(int row);
     db::RowLocator UpdateLocatorOf(int row);
     void InstallResult(std::unique_ptr<db::RowStore> rows);
+    void RetireFields();
 
     mutable std::recursive_mutex mutex_;
     std::unique_ptr<db::RowStore> rows_;
     std::vector<std::unique_ptr<TField>> fields_;
+    std::vector<std::unique_ptr<TField>> retired_fields_;
+    // Advanced by every Close (SetSQL closes): an open installs its result
+    // only while the generation it started in still holds.
+    std::uint64_t generation_ = 0;
     TDataSetState state_ = dsInactive;
     int current_ = 0;  // row store index of the current row
     bool bof_ = true;

@@ -95,6 +95,11 @@ void OdbcConnection::Cancel() {
     if (live_ != SQL_NULL_HSTMT) SQLCancel(live_);
 }
 
+void OdbcConnection::ResetCancel() {
+    std::lock_guard lock(live_mutex_);
+    cancel_requested_ = false;
+}
+
 std::unique_ptr<RowStore> OdbcConnection::Query(const AnsiString& sql) {
     Handle stmt = NewStatement();
     Running running(*this, stmt);
@@ -104,7 +109,7 @@ std::unique_ptr<RowStore> OdbcConnection::Query(const AnsiString& sql) {
                         reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(max_rows)), 0);
     WString text = Wide(sql);
     Check(SQLExecDirectW(stmt.Get(), text.data(), static_cast<SQLINTEGER>(text.size())), stmt);
-    return odbc::FetchAll(stmt, [&running] { return running.Cancelled(); }, get_data_in_blocks_,
+    return odbc::FetchAll(stmt, [&running] { return running.CancelRequested(); }, get_data_in_blocks_,
                           max_rows);
 }
 
@@ -127,7 +132,7 @@ std::vector<TableEntry> OdbcConnection::Tables() {
     Check(SQLTablesW(stmt.Get(), nullptr, 0, nullptr, 0, nullptr, 0, types.data(),
                      static_cast<SQLSMALLINT>(types.size())),
           stmt);
-    auto rows = odbc::FetchAll(stmt, [&running] { return running.Cancelled(); }, get_data_in_blocks_);
+    auto rows = odbc::FetchAll(stmt, [&running] { return running.CancelRequested(); }, get_data_in_blocks_);
     std::vector<TableEntry> tables;
     for (std::size_t r = 0; r < rows->RowCount(); ++r)
         tables.push_back({AnsiString(rows->Bytes(r, 2)), AnsiString(rows->Bytes(r, 3))});
@@ -169,7 +174,7 @@ std::vector<AnsiString> OdbcConnection::KeyColumns(const AnsiString& table) {
                           static_cast<SQLSMALLINT>(wschema.size()), wname.data(),
                           static_cast<SQLSMALLINT>(wname.size())),
           stmt);
-    auto rows = odbc::FetchAll(stmt, [&running] { return running.Cancelled(); }, get_data_in_blocks_);
+    auto rows = odbc::FetchAll(stmt, [&running] { return running.CancelRequested(); }, get_data_in_blocks_);
     std::vector<AnsiString> keys;
     for (std::size_t r = 0; r < rows->RowCount(); ++r) keys.emplace_back(rows->Bytes(r, 3));
     return keys;

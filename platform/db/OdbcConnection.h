@@ -19,6 +19,7 @@ class OdbcConnection : public Connection {
     std::unique_ptr<RowStore> Query(const AnsiString& sql) override;
     std::int64_t Execute(const AnsiString& sql) override;
     void Cancel() override;
+    void ResetCancel() override;
     std::vector<TableEntry> Tables() override;
     std::vector<AnsiString> KeyColumns(const AnsiString& table) override;
     std::vector<RowStore::Cell> InsertRow(const AnsiString& table,
@@ -59,14 +60,16 @@ class OdbcConnection::Running {
   public:
     Running(OdbcConnection& owner, const odbc::Handle& stmt) : owner_(owner) {
         std::lock_guard<std::mutex> lock(owner_.live_mutex_);
+        // A cancel stays requested until the next operation resets it.
+        if (owner_.cancel_requested_) Cancelled();
         owner_.live_ = stmt.Get();
-        owner_.cancel_requested_ = false;
     }
     ~Running() {
         std::lock_guard<std::mutex> lock(owner_.live_mutex_);
         owner_.live_ = SQL_NULL_HSTMT;
     }
-    bool Cancelled() {
+    [[noreturn]] static void Cancelled() { throw EProviderError("Operation cancelled", "HY008"); }
+    bool CancelRequested() {
         std::lock_guard<std::mutex> lock(owner_.live_mutex_);
         return owner_.cancel_requested_;
     }

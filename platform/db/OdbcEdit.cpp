@@ -117,7 +117,7 @@ std::unique_ptr<RowStore> OdbcConnection::RunReturning(
     Running running(*this, bound.stmt);
     Check(SQLExecute(bound.stmt.Get()), bound.stmt);
     return odbc::FetchAll(
-        bound.stmt, [&running] { return running.Cancelled(); }, get_data_in_blocks_);
+        bound.stmt, [&running] { return running.CancelRequested(); }, get_data_in_blocks_);
 }
 
 }  // namespace db

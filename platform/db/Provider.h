@@ -143,8 +143,12 @@ public:
     std::size_t MaxRows() const { return max_rows_; }
     virtual std::unique_ptr<RowStore> Query(const AnsiString& sql) = 0;
     virtual std::int64_t Execute(const AnsiString& sql) = 0;
-    // Ends the statement that runs on another thread; that one then fails.
+    // Ends the statement that runs on another thread; that one then fails, and
+    // so does every later statement until ResetCancel(), so that a cancel that
+    // falls between two statements of one operation is not lost.
     virtual void Cancel() = 0;
+    // Lets statements run again after a Cancel(); called as an operation starts.
+    virtual void ResetCancel() {}
     virtual std::vector<TableEntry> Tables() = 0;
     // Primary key columns of a table, empty when it has none or is unknown.
     virtual std::vector<AnsiString> KeyColumns(const AnsiString& table) = 0;

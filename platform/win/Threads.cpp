@@ -1,6 +1,5 @@
 #include "Threads.h"
 
-#include <chrono>
 #include <system_error>
 
 namespace {
@@ -42,12 +41,9 @@ TWorkerThread::~TWorkerThread() {
 void TWorkerThread::Stop(const std::function<void()>& cancel) {
     stop_requested_ = true;
     if (thread_.get_id() == std::this_thread::get_id()) return;
-    // A statement may start just after a cancel: cancel again until the
-    // worker has seen the flag and ended.
-    while (running_) {
-        if (cancel) cancel();
-        for (int i = 0; i < 20 && running_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    // The cancel ends what the worker waits on now; whatever it starts later
+    // sees the flag (the data layer refuses to run for a stopped worker).
+    if (running_ && cancel) cancel();
     if (thread_.joinable()) thread_.join();
 }
 

@@ -1,7 +1,8 @@
 // A worker thread behind a handle that can tell whether the thread still runs
 // and stop it: stopping sets a flag that the worker looks at between its
-// steps, runs a cancel action (which ends a statement the worker waits on),
-// then waits for the worker to end. Nothing is killed mid-step.
+// steps, runs a cancel action once (which ends a statement the worker waits
+// on), then waits for the worker to end. Nothing is killed mid-step. Code that
+// a worker may start after the cancel must look at StopRequested() first.
 #pragma once
 
 #include <atomic>

@@ -75,7 +75,9 @@ TEST_F(OdbcFixture, LongStatementCancelledFromAnotherThread) {
     worker.join();
     EXPECT_EQ(state, "57014");
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
-    // The connection stays usable.
+    // The cancel holds until it is reset; then the connection is usable again.
+    EXPECT_THROW(connection->Query("SELECT 1 AS one"), EProviderError);
+    connection->ResetCancel();
     EXPECT_EQ(connection->Query("SELECT 1 AS one")->Bytes(0, 0), "1");
 }
 

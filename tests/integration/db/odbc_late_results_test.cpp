@@ -1,0 +1,179 @@
+// A query's results and cancels when another thread changes, closes or stops
+// it while it works: late results are dropped, field objects stay valid, a
+// cancel holds for the whole operation.
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "db/ADODB.h"
+#include "odbc_fixture.h"
+#include "win/ComObj.h"
+#include "win/Threads.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// 100,000 rows that begin to arrive after about 300 ms.
+const char* const kSlowFetch =
+    "SELECT g AS \"N\" FROM (SELECT pg_sleep(0.3)) s, generate_series(1, 100000) g";
+
+class LateResults : public OdbcFixture {
+  protected:
+    void SetUp() override {
+        OdbcFixture::SetUp();
+        CoInitialize();
+        query_.SetName("qry4");
+        query_.SetConnectionString(LoginString(server_.user, server_.password, server_.sid));
+    }
+    void TearDown() override {
+        CoUninitialize();
+        OdbcFixture::TearDown();
+    }
+    // Opens the query on a thread of its own; the text it gives is the failure.
+    std::thread OpenElsewhere(std::string& failure, std::atomic<bool>& started) {
+        return std::thread([this, &failure, &started] {
+            CoInitialize();
+            started = true;
+            try {
+                query_.Open();
+            } catch (const Exception& e) {
+                failure = e.Message();
+            }
+            CoUninitialize();
+        });
+    }
+
+    TADOQuery query_;
+};
+
+}  // namespace
+
+TEST_F(LateResults, AResultForAnOlderTextOrAClosedQueryIsDropped) {
+    struct Case {
+        const char* what;
+        std::function<void(TADOQuery&)> meanwhile;
+        bool reopens;  // the query is then opened with the new text
+    } cases[] = {
+        {"text set", [](TADOQuery& q) { q.SetSQL("SELECT 1 AS \"X\""); }, true},
+        {"closed", [](TADOQuery& q) { q.Close(); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        query_.SetSQL(kSlowFetch);
+        std::string failure;
+        std::atomic<bool> started{false};
+        std::thread opener = OpenElsewhere(failure, started);
+        while (!started) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        c.meanwhile(query_);
+        opener.join();
+        EXPECT_EQ(failure, "qry4: Operation cancelled");
+        EXPECT_FALSE(query_.Active());
+        if (!c.reopens) continue;
+        query_.Open();
+        EXPECT_EQ(query_.RecordCount(), 1);
+        ASSERT_EQ(query_.FieldCount(), 1);
+        EXPECT_EQ(query_.Fields(0)->FieldName(), "X");
+        EXPECT_EQ(query_.Fields(0)->AsString(), "1");
+    }
+}
+
+TEST_F(LateResults, FieldObjectsOutliveTheResultsTheyCameWith) {
+    query_.SetSQL("SELECT 1 AS \"X\", 2 AS \"Y\"");
+    query_.Open();
+    TField* x = query_.FieldByName("X");
+    TField* y = query_.FieldByName("Y");
+    query_.SetSQL("SELECT 3 AS \"Y\", 4 AS \"Z\"");
+    query_.Open();
+    // A name that came back is the same object, at its new place.
+    EXPECT_EQ(query_.FieldByName("Y"), y);
+    EXPECT_EQ(y->Index(), 0);
+    EXPECT_EQ(y->AsString(), "3");
+    // One that did not fails as an unknown field, without touching freed memory.
+    EXPECT_THROW(x->AsString(), EDatabaseError);
+    EXPECT_THROW(x->IsNull(), EDatabaseError);
+    query_.Close();
+    EXPECT_THROW(y->AsString(), EDatabaseError);
+    query_.SetSQL("SELECT 5 AS \"X\"");
+    query_.Open();
+    EXPECT_EQ(x->AsString(), "5");
+}
+
+TEST_F(LateResults, ACancelHoldsForTheWholeOperation) {
+    // On the connection: a cancel between two statements ends the second one.
+    auto connection = Open();
+    connection->Cancel();
+    auto start = Clock::now();
+    EXPECT_THROW(connection->Query("SELECT pg_sleep(3)"), EProviderError);
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
+    connection->ResetCancel();
+    EXPECT_EQ(connection->Query("SELECT 1 AS one")->Bytes(0, 0), "1");
+
+    // A cancel while no operation runs leaves the next one alone.
+    query_.SetSQL("SELECT 1 AS \"X\"");
+    query_.Open();
+    query_.CancelRunning();
+    query_.SetSQL("SELECT 2 AS \"X\"");
+    query_.Open();
+    EXPECT_EQ(query_.Fields(0)->AsString(), "2");
+}
+
+TEST_F(LateResults, AStoppedWorkerIsCancelledOnceAndStartsNoStatement) {
+    // The worker is between two steps when the stop comes; its next open would
+    // wait three seconds.
+    query_.SetSQL("SELECT pg_sleep(3) AS \"S\"");
+    std::atomic<bool> go{false};
+    std::string failure;
+    auto worker = TWorkerThread::Start([&] {
+        CoInitialize();
+        while (!go) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        try {
+            query_.Open();
+        } catch (const Exception& e) {
+            failure = e.Message();
+        }
+        CoUninitialize();
+        return 0;
+    });
+    int cancels = 0;
+    auto start = Clock::now();
+    worker->Stop([&] {
+        ++cancels;
+        query_.CancelRunning();
+        go = true;
+    });
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(cancels, 1);
+    EXPECT_EQ(failure, "Operation cancelled");
+    EXPECT_FALSE(query_.Active());
+}
+
+TEST_F(LateResults, AStopDuringAStatementEndsItWithOneCancel) {
+    query_.SetSQL("SELECT pg_sleep(20) AS \"S\"");
+    std::atomic<bool> started{false};
+    std::string failure;
+    auto worker = TWorkerThread::Start([&] {
+        CoInitialize();
+        started = true;
+        try {
+            query_.Open();
+        } catch (const Exception& e) {
+            failure = e.Message();
+        }
+        CoUninitialize();
+        return 0;
+    });
+    while (!started) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    int cancels = 0;
+    auto start = Clock::now();
+    worker->Stop([&] {
+        ++cancels;
+        query_.CancelRunning();
+    });
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(cancels, 1);
+    EXPECT_FALSE(failure.empty());
+    EXPECT_FALSE(query_.Active());
+}
