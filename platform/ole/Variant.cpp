@@ -138,6 +138,11 @@ std::u16string Variant::AsWideString() const {
     return cp936::ToUtf16(AsString());
 }
 
+const std::u16string& Variant::WideStringRef() const {
+    if (Type() != VarType::WideString) CannotConvert(Type(), VarType::WideString);
+    return std::get<std::u16string>(value_);
+}
+
 std::int32_t Variant::AsInteger() const {
     if (Type() == VarType::Integer) return std::get<std::int32_t>(value_);
     return static_cast<std::int32_t>(ToInt64(*this, VarType::Integer,

@@ -39,6 +39,8 @@ class Variant {
     // "Could not convert variant of type (X) into type (Y)".
     AnsiString AsString() const;
     std::u16string AsWideString() const;
+    // The text of a WideString variant without a copy; EVariantError otherwise.
+    const std::u16string& WideStringRef() const;
     std::int32_t AsInteger() const;
     std::int64_t AsInt64() const;
     double AsDouble() const;
