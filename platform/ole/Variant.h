@@ -28,6 +28,8 @@ class Variant {
     Variant(AnsiString value) : value_(std::move(value)) {}
     Variant(const char* value) : value_(AnsiString(value)) {}
     Variant(std::u16string value) : value_(std::move(value)) {}
+    // Without it a wide literal would become a Boolean.
+    Variant(const char16_t* value) : value_(std::u16string(value)) {}
     Variant(std::shared_ptr<OleObject> object) : value_(std::move(object)) {}
     static Variant Null();
 

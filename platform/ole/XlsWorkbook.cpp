@@ -257,10 +257,8 @@ class CompoundFile {
         }
     }
     void Finish() {
-        if (!gsf_output_close(stream_) || !gsf_output_close(GSF_OUTPUT(outfile_)) ||
-            !gsf_output_close(sink_)) {
-            Fail();
-        }
+        if (!gsf_output_close(stream_) || !gsf_output_close(GSF_OUTPUT(outfile_))) Fail();
+        if (!gsf_output_is_closed(sink_) && !gsf_output_close(sink_)) Fail();
     }
 
   private:
