@@ -15,7 +15,7 @@ struct XlsContent {
 inline XlsContent ReadXls(const std::string& path) {
     XlsContent content;
     std::string command = std::string("/usr/bin/python3 '") + VESKAL_SOURCE_DIR +
-                          "/tests/support/xls_cells.py' '" + path + "' 2>/dev/null";
+                          "/tests/support/xls_cells.py' '" + path + "'";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return content;
     std::string out;
