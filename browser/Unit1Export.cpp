@@ -93,7 +93,8 @@ void TForm1::CopyDbDataToExcel(TDBGridEh* AGrid) {
     while (!query->Eof()) {
         const int m = query->FieldCount();
         for (int c = 1; c <= m; ++c) {
-            application.Set("Cells", {r, c}, AutomationText("'" + query->Fields(c - 1)->AsString()));
+            application.Set("Cells", {r, c},
+                            AutomationText("'" + query->Fields(c - 1)->AsString()));
         }
         ++r;
         query->Next();

@@ -226,9 +226,12 @@ Variant Variant::Get(const AnsiString& member, const std::vector<Variant>& args)
     return Target().Invoke(member, InvokeKind::PropertyGet, args);
 }
 
-void Variant::Set(const AnsiString& member, const Variant& value) const { Set(member, {}, value); }
+void Variant::Set(const AnsiString& member, Variant value) const {
+    Set(member, {}, std::move(value));
+}
 
-void Variant::Set(const AnsiString& member, std::vector<Variant> args, const Variant& value) const {
-    args.push_back(value);
+void Variant::Set(const AnsiString& member, std::vector<Variant> args, Variant value) const {
+    if (args.capacity() == args.size()) args.reserve(args.size() + 1);
+    args.push_back(std::move(value));
     Target().Invoke(member, InvokeKind::PropertyPut, args);
 }

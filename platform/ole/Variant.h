@@ -52,8 +52,8 @@ class Variant {
     // Late-bound calls on the referenced object, member names in any case.
     Variant Exec(const AnsiString& member, const std::vector<Variant>& args = {}) const;
     Variant Get(const AnsiString& member, const std::vector<Variant>& args = {}) const;
-    void Set(const AnsiString& member, const Variant& value) const;
-    void Set(const AnsiString& member, std::vector<Variant> args, const Variant& value) const;
+    void Set(const AnsiString& member, Variant value) const;
+    void Set(const AnsiString& member, std::vector<Variant> args, Variant value) const;
 
   private:
     struct NullTag {};

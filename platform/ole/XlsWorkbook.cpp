@@ -77,8 +77,8 @@ namespace {
 // Record types.
 constexpr std::uint16_t kBof = 0x0809, kEof = 0x000A, kCodePage = 0x0042, kWindow1 = 0x003D,
                         kFont = 0x0031, kXf = 0x00E0, kStyle = 0x0293, kBoundSheet = 0x0085,
-                        kSst = 0x00FC, kContinue = 0x003C, kExtSst = 0x00FF,
-                        kDimensions = 0x0200, kWindow2 = 0x023E, kLabelSst = 0x00FD;
+                        kSst = 0x00FC, kContinue = 0x003C, kExtSst = 0x00FF, kDimensions = 0x0200,
+                        kWindow2 = 0x023E, kLabelSst = 0x00FD;
 constexpr std::size_t kMaxRecordData = 8224;
 
 class Records {
@@ -251,8 +251,8 @@ class CompoundFile {
         if (sink_) g_object_unref(sink_);
     }
     void Write(const std::string& bytes) {
-        if (!bytes.empty() &&
-            !gsf_output_write(stream_, bytes.size(), reinterpret_cast<const guint8*>(bytes.data()))) {
+        if (!bytes.empty() && !gsf_output_write(stream_, bytes.size(),
+                                                reinterpret_cast<const guint8*>(bytes.data()))) {
             Fail();
         }
     }
@@ -366,7 +366,9 @@ void SaveXlsWorkbook(const XlsSheet& sheet, const std::string& path) {
             CompoundFile file(temp, stream);
             WriteWorkbook(sheet, file);
         }
-        if (std::fflush(stream) != 0 || fsync(fd) != 0) CannotWrite();
+        // No fsync: the rename already keeps a crash of the program from
+        // leaving a partial file under the name, and the save stays quick.
+        if (std::fflush(stream) != 0) CannotWrite();
         FILE* done = stream;
         stream = nullptr;
         if (std::fclose(done) != 0 || std::rename(temp.c_str(), path.c_str()) != 0) CannotWrite();

@@ -7,8 +7,8 @@
 #include <vector>
 
 struct XlsContent {
-    bool read = false;  // false: the reader failed (no file, not a workbook)
-    std::string shape;  // {"sheets": .., "rows": .., "columns": ..}
+    bool read = false;              // false: the reader failed (no file, not a workbook)
+    std::string shape;              // {"sheets": .., "rows": .., "columns": ..}
     std::vector<std::string> rows;  // one JSON list per row
 };
 

@@ -46,8 +46,9 @@ TEST_F(ExportRoad, EmptyTableGivesTitleAndHeaderOnly) {
     ShowRows("SELECT 1 AS \"A\", 'x' AS \"B\" WHERE false", "数据表：SCOTT.NONE"_a);
     Export("empty");
     EXPECT_EQ(Label(), kDone);
-    EXPECT_EQ(ReadXls(Path("empty.xls")).rows,
-              (std::vector<std::string>{JsonRow({"数据表：SCOTT.NONE导出之数据"}), JsonRow({"A", "B"})}));
+    EXPECT_EQ(
+        ReadXls(Path("empty.xls")).rows,
+        (std::vector<std::string>{JsonRow({"数据表：SCOTT.NONE导出之数据"}), JsonRow({"A", "B"})}));
 }
 
 TEST_F(ExportRoad, LabelCountsRecordsInRunsOf35) {
@@ -58,7 +59,8 @@ TEST_F(ExportRoad, LabelCountsRecordsInRunsOf35) {
     std::ofstream(Path("plain")) << "a regular file";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.records);
-        ShowRows("SELECT generate_series(1, " + std::to_string(c.records) + ") AS \"N\"", "数据表"_a);
+        ShowRows("SELECT generate_series(1, " + std::to_string(c.records) + ") AS \"N\"",
+                 "数据表"_a);
         // A save that fails leaves the label as the last record left it.
         Export("plain/cannot.xls");
         EXPECT_EQ(Label(), kProgress + std::string(c.marks, '>'));
@@ -90,10 +92,12 @@ TEST_F(ExportRoad, SecondCommandWhileRunningOnlyRenamesTheRunningExport) {
             Command();
         }
         WaitIdle();
-        EXPECT_EQ(offered_, (std::vector<AnsiString>{"oracle导出数据表.xls"_a, "oracle导出数据表.xls"_a}));
+        EXPECT_EQ(offered_,
+                  (std::vector<AnsiString>{"oracle导出数据表.xls"_a, "oracle导出数据表.xls"_a}));
         EXPECT_FALSE(fs::exists(Path("first.xls")));
         // The bare default name lands in the current folder.
-        const std::string saved = second ? Path(second) : cp936::ToUtf8(GetCurrentDir()) + "/oracle导出数据表.xls";
+        const std::string saved =
+            second ? Path(second) : cp936::ToUtf8(GetCurrentDir()) + "/oracle导出数据表.xls";
         EXPECT_EQ(ReadXls(saved).rows.size(), 3u);
         fs::remove(saved);
     }

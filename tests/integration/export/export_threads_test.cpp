@@ -10,7 +10,8 @@ TEST_F(ExportRoad, ExportRacesLoaderPaintingAndLabel) {
     std::thread loader([&] {
         for (int i = 0; !stop; ++i) {
             SharedGuard guard(Form1->Shared());
-            Form1->qry4->SetSQL("SELECT generate_series(1, " + std::to_string(50 + i % 7) + ") AS \"M\"");
+            Form1->qry4->SetSQL("SELECT generate_series(1, " + std::to_string(50 + i % 7) +
+                                ") AS \"M\"");
             guard.unlock();
             try {
                 Form1->qry4->Open();

@@ -33,7 +33,8 @@ class Spreadsheet : public ::testing::Test {
     }
     std::vector<std::string> Entries() const {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename());
+        for (const auto& entry : fs::directory_iterator(dir_))
+            names.push_back(entry.path().filename());
         return names;
     }
     static std::string Contents(const std::string& path) {
@@ -124,7 +125,8 @@ TEST_F(Spreadsheet, MembersAnswerInAnyCase) {
     application_.Set("cells", {1, 3}, Variant(cp936::FromUtf8("中")));  // an 8-bit text too
     workbook_.Exec("saveas", {Variant(cp936::ToUtf16(dir_) + u"/case")});
     workbook_.Exec("CLOSE");
-    EXPECT_EQ(ReadXls(dir_ + "/case.xls").rows, std::vector<std::string>{JsonRow({"a", "b", "中"})});
+    EXPECT_EQ(ReadXls(dir_ + "/case.xls").rows,
+              std::vector<std::string>{JsonRow({"a", "b", "中"})});
     EXPECT_THROW(application_.Set("Cells", {1, 1}, Variant(std::u16string(u"x"))), EOleException);
     EXPECT_THROW(application_.Exec("NoSuchMember"), EOleError);
 }
