@@ -231,7 +231,15 @@ void Variant::Set(const AnsiString& member, Variant value) const {
 }
 
 void Variant::Set(const AnsiString& member, std::vector<Variant> args, Variant value) const {
-    if (args.capacity() == args.size()) args.reserve(args.size() + 1);
     args.push_back(std::move(value));
     Target().Invoke(member, InvokeKind::PropertyPut, args);
+}
+
+void Variant::Set(const AnsiString& member, std::initializer_list<Variant> args,
+                  Variant value) const {
+    std::vector<Variant> all;
+    all.reserve(args.size() + 1);
+    all.insert(all.end(), args.begin(), args.end());
+    all.push_back(std::move(value));
+    Target().Invoke(member, InvokeKind::PropertyPut, all);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <variant>
@@ -54,6 +55,7 @@ class Variant {
     Variant Get(const AnsiString& member, const std::vector<Variant>& args = {}) const;
     void Set(const AnsiString& member, Variant value) const;
     void Set(const AnsiString& member, std::vector<Variant> args, Variant value) const;
+    void Set(const AnsiString& member, std::initializer_list<Variant> args, Variant value) const;
 
   private:
     struct NullTag {};

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -29,29 +30,37 @@ std::u16string_view TextPool::At(std::uint32_t index) const {
     return {chars_.data() + starts_[index], starts_[index + 1] - starts_[index]};
 }
 
+constexpr std::uint32_t kIndexBits = 25;
+constexpr std::uint32_t kIndexMask = (1u << kIndexBits) - 1;
+
 std::uint32_t TextPool::Intern(std::u16string_view text) {
-    if ((Count() + 1) * 2 > slots_.size()) Grow();
-    std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = Hash(text) & mask;; i = (i + 1) & mask) {
-        std::uint32_t slot = slots_[i];
+    // Grown at seven tenths full; the tag in the slot spares most text compares.
+    if ((Count() + 1) * 10 > slots_.size() * 7) Grow();
+    const std::uint32_t hash = Hash(text);
+    const std::uint32_t tag = (hash >> kIndexBits) << kIndexBits;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const std::uint32_t slot = slots_[i];
         if (slot == 0) {
-            std::uint32_t index = Count();
+            const std::uint32_t index = Count();
             chars_.insert(chars_.end(), text.begin(), text.end());
             starts_.push_back(static_cast<std::uint32_t>(chars_.size()));
-            slots_[i] = index + 1;
+            slots_[i] = tag | (index + 1);
             return index;
         }
-        if (At(slot - 1) == text) return slot - 1;
+        const std::uint32_t index = (slot & kIndexMask) - 1;
+        if ((slot & ~kIndexMask) == tag && At(index) == text) return index;
     }
 }
 
 void TextPool::Grow() {
     std::vector<std::uint32_t> slots(slots_.empty() ? 1024 : slots_.size() * 2, 0);
-    std::size_t mask = slots.size() - 1;
-    for (std::uint32_t index = 0; index < Count(); ++index) {
-        std::size_t i = Hash(At(index)) & mask;
+    const std::size_t mask = slots.size() - 1;
+    for (std::uint32_t slot : slots_) {
+        if (slot == 0) continue;
+        std::size_t i = Hash(At((slot & kIndexMask) - 1)) & mask;
         while (slots[i] != 0) i = (i + 1) & mask;
-        slots[i] = index + 1;
+        slots[i] = slot;
     }
     slots_.swap(slots);
 }
@@ -59,7 +68,9 @@ void TextPool::Grow() {
 void XlsSheet::SetText(int row, int column, std::u16string_view text) {
     if (rows_.size() <= static_cast<std::size_t>(row)) rows_.resize(row + 1);
     auto& cells = rows_[row];
-    if (cells.size() <= static_cast<std::size_t>(column)) cells.resize(column + 1, 0);
+    if (cells.size() <= static_cast<std::size_t>(column)) {
+        cells.resize(column + 1, 0);
+    }
     if (cells[column] == 0) ++cell_count_;
     cells[column] = texts_.Intern(text) + 1;
 }
@@ -270,6 +281,9 @@ class CompoundFile {
 
 void WriteWorkbook(const XlsSheet& sheet, CompoundFile& file) {
     Records globals;
+    // The shared texts take at most two bytes a character and three a text.
+    globals.Bytes().reserve(4096 + 2 * sheet.Texts().CharCount() + 3 * sheet.Texts().Count() +
+                            (sheet.Texts().CharCount() * 2 + 3 * sheet.Texts().Count()) / 8000 * 5);
     Globals(globals);
     globals.Begin(kBoundSheet);
     const std::size_t sheet_position_at = globals.Bytes().size();

@@ -15,12 +15,15 @@ class TextPool {
     std::uint32_t Intern(std::u16string_view text);
     std::u16string_view At(std::uint32_t index) const;
     std::uint32_t Count() const { return static_cast<std::uint32_t>(starts_.size() - 1); }
+    std::size_t CharCount() const { return chars_.size(); }
 
   private:
     void Grow();
     std::vector<char16_t> chars_;
     std::vector<std::uint32_t> starts_{0};
-    std::vector<std::uint32_t> slots_;  // text index + 1; 0 is a free slot
+    // Each slot: seven bits of the text's hash above its index + 1 (a sheet
+    // holds at most 2^24 texts); 0 is a free slot.
+    std::vector<std::uint32_t> slots_;
 };
 
 class XlsSheet {
