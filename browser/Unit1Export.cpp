@@ -22,9 +22,12 @@ void TForm1::S1Click(TObject* Sender) {
         SharedGuard guard(Shared());
         dlgSave1->SetFileName("oracle导出数据表.xls"_a);
     }
+    // The dialog runs without the lock: a running export reads its name only
+    // at its save step and must not wait for the user meanwhile.
     if (dlgSave1->Execute() && ExportIdle) {
         ExportIdle = false;
         try {
+            // The previous export has ended (ExportIdle), so its handle goes at once.
             ExportThread = TWorkerThread::Start([] {
                 ExportThreadProc();
                 return 0;
