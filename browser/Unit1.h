@@ -98,6 +98,7 @@ public:
     void N1Click(TObject* Sender);
     void N3Click(TObject* Sender);
     void S1Click(TObject* Sender);
+    void CopyDbDataToExcel(TDBGridEh* AGrid);
 
     // The lock over the objects that the main thread and the workers share.
     std::recursive_mutex& Shared() { return shared_; }
@@ -133,3 +134,9 @@ int AutoBrowseThreadProc(void* Parameter);
 // quoted name, which fails to open as an unknown table does and so can never
 // run more than a plain SELECT.
 AnsiString DataQuery(const AnsiString& table_reference);
+
+// The body of the export thread.
+void ExportThreadProc();
+// Waits for a running export to end (so that its file is written); for the
+// program's end, after the message loop, while the windows still exist.
+void WaitForExport();

@@ -14,5 +14,6 @@ int main(int argc, char** argv) {
     Application->CreateForm(Form1);
     Application->CreateForm(Form2);
     Application->Run();
+    WaitForExport();
     return Application->ExitCode();
 }

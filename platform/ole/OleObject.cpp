@@ -4,11 +4,11 @@
 
 Variant OleObject::Invoke(const AnsiString& name, InvokeKind kind,
                           const std::vector<Variant>& args) {
-    auto found = members_.find(UpperCase(name));
-    if (found == members_.end()) {
+    const Entry* resolved = Resolve(name);
+    if (!resolved) {
         throw EOleError(Format("Method '%s' not supported by automation object", {name}));
     }
-    const Entry& entry = found->second;
+    const Entry& entry = *resolved;
     // A call with results is asked as method or property get alike, as late
     // binding does: whichever the object has answers.
     const Member* member = nullptr;
@@ -33,6 +33,15 @@ Variant OleObject::Invoke(const AnsiString& name, InvokeKind kind,
     } catch (const Exception& e) {
         throw EOleException(e.Message(), source_);
     }
+}
+
+const OleObject::Entry* OleObject::Resolve(const AnsiString& name) {
+    auto known = resolved_.find(name);
+    if (known != resolved_.end()) return known->second;
+    auto found = members_.find(UpperCase(name));
+    if (found == members_.end()) return nullptr;
+    resolved_.emplace(name, &found->second);
+    return &found->second;
 }
 
 OleObject::Entry& OleObject::EntryFor(const AnsiString& name) { return members_[UpperCase(name)]; }

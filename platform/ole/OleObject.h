@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "ole/OleErrors.h"
@@ -39,7 +40,11 @@ class OleObject {
         Member method, getter, setter;
     };
     Entry& EntryFor(const AnsiString& name);
+    // The entry for a name as the caller spells it, found once and then
+    // looked up by that spelling (a member called per cell costs one hash).
+    const Entry* Resolve(const AnsiString& name);
 
     AnsiString source_;
     std::map<AnsiString, Entry> members_;  // keyed by the upper-cased name
+    std::unordered_map<AnsiString, const Entry*> resolved_;
 };

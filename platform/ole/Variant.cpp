@@ -138,6 +138,11 @@ std::u16string Variant::AsWideString() const {
     return cp936::ToUtf16(AsString());
 }
 
+const std::u16string& Variant::WideStringRef() const {
+    if (Type() != VarType::WideString) CannotConvert(Type(), VarType::WideString);
+    return std::get<std::u16string>(value_);
+}
+
 std::int32_t Variant::AsInteger() const {
     if (Type() == VarType::Integer) return std::get<std::int32_t>(value_);
     return static_cast<std::int32_t>(ToInt64(*this, VarType::Integer,
@@ -221,9 +226,20 @@ Variant Variant::Get(const AnsiString& member, const std::vector<Variant>& args)
     return Target().Invoke(member, InvokeKind::PropertyGet, args);
 }
 
-void Variant::Set(const AnsiString& member, const Variant& value) const { Set(member, {}, value); }
+void Variant::Set(const AnsiString& member, Variant value) const {
+    Set(member, {}, std::move(value));
+}
 
-void Variant::Set(const AnsiString& member, std::vector<Variant> args, const Variant& value) const {
-    args.push_back(value);
+void Variant::Set(const AnsiString& member, std::vector<Variant> args, Variant value) const {
+    args.push_back(std::move(value));
     Target().Invoke(member, InvokeKind::PropertyPut, args);
+}
+
+void Variant::Set(const AnsiString& member, std::initializer_list<Variant> args,
+                  Variant value) const {
+    std::vector<Variant> all;
+    all.reserve(args.size() + 1);
+    all.insert(all.end(), args.begin(), args.end());
+    all.push_back(std::move(value));
+    Target().Invoke(member, InvokeKind::PropertyPut, all);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <variant>
@@ -28,6 +29,8 @@ class Variant {
     Variant(AnsiString value) : value_(std::move(value)) {}
     Variant(const char* value) : value_(AnsiString(value)) {}
     Variant(std::u16string value) : value_(std::move(value)) {}
+    // Without it a wide literal would become a Boolean.
+    Variant(const char16_t* value) : value_(std::u16string(value)) {}
     Variant(std::shared_ptr<OleObject> object) : value_(std::move(object)) {}
     static Variant Null();
 
@@ -39,6 +42,8 @@ class Variant {
     // "Could not convert variant of type (X) into type (Y)".
     AnsiString AsString() const;
     std::u16string AsWideString() const;
+    // The text of a WideString variant without a copy; EVariantError otherwise.
+    const std::u16string& WideStringRef() const;
     std::int32_t AsInteger() const;
     std::int64_t AsInt64() const;
     double AsDouble() const;
@@ -48,8 +53,9 @@ class Variant {
     // Late-bound calls on the referenced object, member names in any case.
     Variant Exec(const AnsiString& member, const std::vector<Variant>& args = {}) const;
     Variant Get(const AnsiString& member, const std::vector<Variant>& args = {}) const;
-    void Set(const AnsiString& member, const Variant& value) const;
-    void Set(const AnsiString& member, std::vector<Variant> args, const Variant& value) const;
+    void Set(const AnsiString& member, Variant value) const;
+    void Set(const AnsiString& member, std::vector<Variant> args, Variant value) const;
+    void Set(const AnsiString& member, std::initializer_list<Variant> args, Variant value) const;
 
   private:
     struct NullTag {};

@@ -1,5 +1,7 @@
 #include "AnsiString.h"
 
+#include <algorithm>
+
 #include <cerrno>
 #include <iconv.h>
 
@@ -125,6 +127,10 @@ AnsiString FromUtf16(std::u16string_view utf16) {
 }
 
 std::u16string ToUtf16(std::string_view ansi) {
+    // Plain ASCII, the usual case for values, needs no converter.
+    if (std::all_of(ansi.begin(), ansi.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        return std::u16string(ansi.begin(), ansi.end());
+    }
     std::string bytes =
         Gbk2Utf16().Run(ansi.data(), ansi.size(), [](std::string& out, char*& in, std::size_t& left) {
             out.append("\xFD\xFF");

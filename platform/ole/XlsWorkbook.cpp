@@ -1,0 +1,394 @@
+#include "ole/XlsWorkbook.h"
+
+#include <fcntl.h>
+#include <gsf/gsf-outfile-msole.h>
+#include <gsf/gsf-outfile.h>
+#include <gsf/gsf-output-stdio.h>
+#include <gsf/gsf-utils.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "rtl/Exceptions.h"
+
+namespace {
+
+std::uint32_t Hash(std::u16string_view text) {
+    std::uint32_t h = 2166136261u;
+    for (char16_t c : text) h = (h ^ c) * 16777619u;
+    return h;
+}
+
+}  // namespace
+
+std::u16string_view TextPool::At(std::uint32_t index) const {
+    return {chars_.data() + starts_[index], starts_[index + 1] - starts_[index]};
+}
+
+constexpr std::uint32_t kIndexBits = 25;
+constexpr std::uint32_t kIndexMask = (1u << kIndexBits) - 1;
+
+std::uint32_t TextPool::Intern(std::u16string_view text) {
+    // Grown at seven tenths full; the tag in the slot spares most text compares.
+    if ((Count() + 1) * 10 > slots_.size() * 7) Grow();
+    const std::uint32_t hash = Hash(text);
+    const std::uint32_t tag = (hash >> kIndexBits) << kIndexBits;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const std::uint32_t slot = slots_[i];
+        if (slot == 0) {
+            const std::uint32_t index = Count();
+            chars_.insert(chars_.end(), text.begin(), text.end());
+            starts_.push_back(static_cast<std::uint32_t>(chars_.size()));
+            slots_[i] = tag | (index + 1);
+            return index;
+        }
+        const std::uint32_t index = (slot & kIndexMask) - 1;
+        if ((slot & ~kIndexMask) == tag && At(index) == text) return index;
+    }
+}
+
+void TextPool::Grow() {
+    std::vector<std::uint32_t> slots(slots_.empty() ? 1024 : slots_.size() * 2, 0);
+    const std::size_t mask = slots.size() - 1;
+    for (std::uint32_t slot : slots_) {
+        if (slot == 0) continue;
+        std::size_t i = Hash(At((slot & kIndexMask) - 1)) & mask;
+        while (slots[i] != 0) i = (i + 1) & mask;
+        slots[i] = slot;
+    }
+    slots_.swap(slots);
+}
+
+void XlsSheet::SetText(int row, int column, std::u16string_view text) {
+    if (rows_.size() <= static_cast<std::size_t>(row)) rows_.resize(row + 1);
+    auto& cells = rows_[row];
+    if (cells.size() <= static_cast<std::size_t>(column)) {
+        cells.resize(column + 1, 0);
+    }
+    if (cells[column] == 0) ++cell_count_;
+    cells[column] = texts_.Intern(text) + 1;
+}
+
+void XlsSheet::Clear(int row, int column) {
+    if (rows_.size() <= static_cast<std::size_t>(row)) return;
+    auto& cells = rows_[row];
+    if (cells.size() <= static_cast<std::size_t>(column) || cells[column] == 0) return;
+    cells[column] = 0;
+    --cell_count_;
+}
+
+namespace {
+
+// Record types.
+constexpr std::uint16_t kBof = 0x0809, kEof = 0x000A, kCodePage = 0x0042, kWindow1 = 0x003D,
+                        kFont = 0x0031, kXf = 0x00E0, kStyle = 0x0293, kBoundSheet = 0x0085,
+                        kSst = 0x00FC, kContinue = 0x003C, kExtSst = 0x00FF, kDimensions = 0x0200,
+                        kWindow2 = 0x023E, kLabelSst = 0x00FD;
+constexpr std::size_t kMaxRecordData = 8224;
+
+class Records {
+  public:
+    std::string& Bytes() { return bytes_; }
+    void U8(unsigned v) { bytes_.push_back(static_cast<char>(v)); }
+    void U16(unsigned v) {
+        U8(v & 0xFF);
+        U8((v >> 8) & 0xFF);
+    }
+    void U32(std::uint32_t v) {
+        U16(v & 0xFFFF);
+        U16(v >> 16);
+    }
+    // Starts a record; its length is filled in by End.
+    void Begin(std::uint16_t type) {
+        U16(type);
+        length_at_ = bytes_.size();
+        U16(0);
+    }
+    void End() {
+        std::size_t length = bytes_.size() - length_at_ - 2;
+        bytes_[length_at_] = static_cast<char>(length & 0xFF);
+        bytes_[length_at_ + 1] = static_cast<char>(length >> 8);
+    }
+    std::size_t RecordStart() const { return length_at_ - 2; }
+    std::size_t RecordData() const { return bytes_.size() - length_at_ - 2; }
+
+  private:
+    std::string bytes_;
+    std::size_t length_at_ = 0;
+};
+
+void Bof(Records& r, unsigned kind) {
+    r.Begin(kBof);
+    r.U16(0x0600);
+    r.U16(kind);
+    r.U16(0x0DBB);
+    r.U16(0x07CC);
+    r.U32(0);
+    r.U32(0x06);
+    r.End();
+}
+
+void Eof(Records& r) {
+    r.Begin(kEof);
+    r.End();
+}
+
+void Globals(Records& r) {
+    Bof(r, 0x0005);
+    r.Begin(kCodePage);
+    r.U16(1200);  // texts are UTF-16
+    r.End();
+    r.Begin(kWindow1);
+    for (unsigned v : {0u, 0u, 0x3000u, 0x1E00u, 0x0038u, 0u, 0u, 1u, 0x0258u}) r.U16(v);
+    r.End();
+    // Index 4 is never used, so five records make fonts 0 to 3 and 5.
+    for (int i = 0; i < 5; ++i) {
+        r.Begin(kFont);
+        for (unsigned v : {200u, 0u, 0x7FFFu, 400u, 0u}) r.U16(v);
+        r.U32(0);
+        r.U8(5);
+        r.U8(0);
+        r.Bytes() += "Arial";
+        r.End();
+    }
+    // Fifteen style formats, then the cell format 15 that every cell uses.
+    for (int i = 0; i < 16; ++i) {
+        r.Begin(kXf);
+        r.U16(0);
+        r.U16(0);
+        r.U16(i < 15 ? 0xFFF5 : 0x0001);
+        r.U8(0x20);
+        r.U8(0);
+        r.U8(0);
+        r.U8(i < 15 ? 0xF4 : 0x00);
+        r.U32(0);
+        r.U32(0);
+        r.U16(0x20C0);
+        r.End();
+    }
+    r.Begin(kStyle);
+    r.U16(0x8000);
+    r.U8(0);
+    r.U8(0xFF);
+    r.End();
+}
+
+bool Wide(std::u16string_view text) {
+    for (char16_t c : text) {
+        if (c > 0xFF) return true;
+    }
+    return false;
+}
+
+// The shared texts: SST, CONTINUE records where one grows beyond its limit,
+// and EXTSST with where every bucket of texts starts.
+void SharedTexts(Records& r, const TextPool& texts, std::uint64_t cells, std::size_t base) {
+    const std::uint32_t count = texts.Count();
+    std::uint32_t per_bucket = 8;
+    while ((count + per_bucket - 1) / per_bucket > 128) per_bucket *= 2;
+    std::vector<std::pair<std::uint32_t, std::uint16_t>> buckets;
+
+    r.Begin(kSst);
+    r.U32(static_cast<std::uint32_t>(cells));
+    r.U32(count);
+    auto next_record = [&] {
+        r.End();
+        r.Begin(kContinue);
+    };
+    for (std::uint32_t index = 0; index < count; ++index) {
+        std::u16string_view text = texts.At(index);
+        const bool wide = Wide(text);
+        const std::size_t size = wide ? 2 : 1;
+        // The length and flags never part from the first character.
+        if (kMaxRecordData - r.RecordData() < 3 + size) next_record();
+        if (index % per_bucket == 0) {
+            buckets.emplace_back(static_cast<std::uint32_t>(base + r.Bytes().size()),
+                                 static_cast<std::uint16_t>(r.Bytes().size() - r.RecordStart()));
+        }
+        r.U16(static_cast<unsigned>(text.size()));
+        r.U8(wide ? 1 : 0);
+        std::size_t done = 0;
+        while (done < text.size()) {
+            std::size_t room = (kMaxRecordData - r.RecordData()) / size;
+            if (room == 0) {
+                next_record();
+                r.U8(wide ? 1 : 0);
+                continue;
+            }
+            std::size_t n = std::min(room, text.size() - done);
+            for (std::size_t i = 0; i < n; ++i) {
+                if (wide) {
+                    r.U16(text[done + i]);
+                } else {
+                    r.U8(text[done + i]);
+                }
+            }
+            done += n;
+        }
+    }
+    r.End();
+    r.Begin(kExtSst);
+    r.U16(per_bucket);
+    for (auto [position, offset] : buckets) {
+        r.U32(position);
+        r.U16(offset);
+        r.U16(0);
+    }
+    r.End();
+}
+
+// The compound file around the records, written into an open file.
+class CompoundFile {
+  public:
+    CompoundFile(const std::string& path, FILE* file) {
+        static std::once_flag once;
+        std::call_once(once, [] { gsf_init(); });
+        sink_ = gsf_output_stdio_new_FILE(path.c_str(), file, TRUE);
+        if (!sink_) throw Exception("The workbook file cannot be written.");
+        outfile_ = gsf_outfile_msole_new(sink_);
+        stream_ = outfile_ ? gsf_outfile_new_child(outfile_, "Workbook", FALSE) : nullptr;
+        if (!stream_) Fail();
+    }
+    ~CompoundFile() {
+        // An unfinished file is thrown away by the caller; only let go here.
+        if (stream_) g_object_unref(stream_);
+        if (outfile_) g_object_unref(outfile_);
+        if (sink_) g_object_unref(sink_);
+    }
+    void Write(const std::string& bytes) {
+        if (!bytes.empty() && !gsf_output_write(stream_, bytes.size(),
+                                                reinterpret_cast<const guint8*>(bytes.data()))) {
+            Fail();
+        }
+    }
+    void Finish() {
+        if (!gsf_output_close(stream_) || !gsf_output_close(GSF_OUTPUT(outfile_))) Fail();
+        if (!gsf_output_is_closed(sink_) && !gsf_output_close(sink_)) Fail();
+    }
+
+  private:
+    [[noreturn]] void Fail() { throw Exception("The workbook file cannot be written."); }
+    GsfOutput* sink_ = nullptr;
+    GsfOutfile* outfile_ = nullptr;
+    GsfOutput* stream_ = nullptr;
+};
+
+void WriteWorkbook(const XlsSheet& sheet, CompoundFile& file) {
+    Records globals;
+    // The shared texts take at most two bytes a character and three a text.
+    globals.Bytes().reserve(4096 + 2 * sheet.Texts().CharCount() + 3 * sheet.Texts().Count() +
+                            (sheet.Texts().CharCount() * 2 + 3 * sheet.Texts().Count()) / 8000 * 5);
+    Globals(globals);
+    globals.Begin(kBoundSheet);
+    const std::size_t sheet_position_at = globals.Bytes().size();
+    globals.U32(0);
+    globals.U16(0);  // visible worksheet
+    globals.U8(6);
+    globals.U8(0);
+    globals.Bytes() += "Sheet1";
+    globals.End();
+    SharedTexts(globals, sheet.Texts(), sheet.CellCount(), 0);
+    Eof(globals);
+    const std::uint32_t sheet_position = static_cast<std::uint32_t>(globals.Bytes().size());
+    std::memcpy(&globals.Bytes()[sheet_position_at], &sheet_position, 4);  // little-endian host
+    file.Write(globals.Bytes());
+
+    const auto& rows = sheet.Rows();
+    std::size_t first_row = 0, last_row = 0, first_column = 0, last_column = 0;
+    bool any = false;
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        for (std::size_t column = 0; column < rows[row].size(); ++column) {
+            if (rows[row][column] == 0) continue;
+            if (!any) first_row = row, first_column = column;
+            any = true;
+            first_column = std::min(first_column, column);
+            last_row = row + 1;
+            last_column = std::max(last_column, column + 1);
+        }
+    }
+    Records out;
+    Bof(out, 0x0010);
+    out.Begin(kDimensions);
+    out.U32(static_cast<std::uint32_t>(first_row));
+    out.U32(static_cast<std::uint32_t>(last_row));
+    out.U16(static_cast<unsigned>(first_column));
+    out.U16(static_cast<unsigned>(last_column));
+    out.U16(0);
+    out.End();
+    out.Begin(kWindow2);
+    for (unsigned v : {0x06B6u, 0u, 0u, 64u, 0u, 0u, 0u, 0u, 0u}) out.U16(v);
+    out.End();
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        for (std::size_t column = 0; column < rows[row].size(); ++column) {
+            std::uint32_t cell = rows[row][column];
+            if (cell == 0) continue;
+            out.Begin(kLabelSst);
+            out.U16(static_cast<unsigned>(row));
+            out.U16(static_cast<unsigned>(column));
+            out.U16(15);
+            out.U32(cell - 1);
+            out.End();
+        }
+        if (out.Bytes().size() > (1u << 16)) {
+            file.Write(out.Bytes());
+            out.Bytes().clear();
+        }
+    }
+    Eof(out);
+    file.Write(out.Bytes());
+    file.Finish();
+}
+
+std::string Folder(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string BaseName(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+[[noreturn]] static void CannotWrite() {
+    throw Exception("The workbook file cannot be written: " + AnsiString(std::strerror(errno)));
+}
+
+void SaveXlsWorkbook(const XlsSheet& sheet, const std::string& path) {
+    std::string temp = Folder(path) + "/." + BaseName(path) + ".XXXXXX";
+    int fd = mkstemp(temp.data());
+    if (fd < 0) CannotWrite();
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    FILE* stream = fdopen(fd, "wb");
+    if (!stream) {
+        close(fd);
+        unlink(temp.c_str());
+        CannotWrite();
+    }
+    try {
+        {
+            CompoundFile file(temp, stream);
+            WriteWorkbook(sheet, file);
+        }
+        // No fsync: the rename already keeps a crash of the program from
+        // leaving a partial file under the name, and the save stays quick.
+        if (std::fflush(stream) != 0) CannotWrite();
+        FILE* done = stream;
+        stream = nullptr;
+        if (std::fclose(done) != 0 || std::rename(temp.c_str(), path.c_str()) != 0) CannotWrite();
+    } catch (...) {
+        if (stream) std::fclose(stream);
+        unlink(temp.c_str());
+        throw;
+    }
+}

@@ -1,0 +1,53 @@
+// One worksheet of texts kept compactly (each distinct text once, a 32-bit
+// index per cell) and its saving as an Excel 97-2003 workbook: BIFF8 records
+// in a compound file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Texts stored once each: one run of characters, an offset per text and an
+// open-addressing table of indexes.
+class TextPool {
+  public:
+    std::uint32_t Intern(std::u16string_view text);
+    std::u16string_view At(std::uint32_t index) const;
+    std::uint32_t Count() const { return static_cast<std::uint32_t>(starts_.size() - 1); }
+    std::size_t CharCount() const { return chars_.size(); }
+
+  private:
+    void Grow();
+    std::vector<char16_t> chars_;
+    std::vector<std::uint32_t> starts_{0};
+    // Each slot: seven bits of the text's hash above its index + 1 (a sheet
+    // holds at most 2^24 texts); 0 is a free slot.
+    std::vector<std::uint32_t> slots_;
+};
+
+class XlsSheet {
+  public:
+    static constexpr int kRows = 65536;
+    static constexpr int kColumns = 256;
+    static constexpr std::size_t kMaxTextLength = 32767;
+
+    // row and column count from 0 and lie inside the sheet; the text fits.
+    void SetText(int row, int column, std::u16string_view text);
+    void Clear(int row, int column);
+
+    const TextPool& Texts() const { return texts_; }
+    // Per row, the text index + 1 of each column (0: empty); rows may be short.
+    const std::vector<std::vector<std::uint32_t>>& Rows() const { return rows_; }
+    std::uint64_t CellCount() const { return cell_count_; }
+
+  private:
+    TextPool texts_;
+    std::vector<std::vector<std::uint32_t>> rows_;
+    std::uint64_t cell_count_ = 0;
+};
+
+// Writes the sheet as the only worksheet of a workbook at path. The workbook
+// is written beside path under a passing name and renamed over path once
+// complete, so a failure leaves path as it was. Raises Exception on failure.
+void SaveXlsWorkbook(const XlsSheet& sheet, const std::string& path);
