@@ -82,13 +82,14 @@ void Tfrmmain::setora() {
 }
 
 // "sqlplus system/<password>@<sid>" without the password on the command line:
-// SQL*Plus asks for it, and the setting's password answers on its input.
+// SQL*Plus asks for it, and the setting's password answers on its input. The
+// connect string is one argument whatever the SID holds.
 void Tfrmmain::StartSqlPlus(const AnsiString& sid) {
-    const AnsiString command_line = "sqlplus system@" + sid;
+    const std::vector<AnsiString> command = {"sqlplus", "system@" + sid};
     const AnsiString password = GetEnvironmentVariable(kSystemPasswordSetting);
     if (password.empty()) {
-        WinExec(command_line, SW_SHOW);
+        WinExec(command, SW_SHOW);
     } else {
-        WinExecWithInput(command_line, SW_SHOW, password + "\n", {kSystemPasswordSetting});
+        WinExecWithInput(command, SW_SHOW, password + "\n", {kSystemPasswordSetting});
     }
 }

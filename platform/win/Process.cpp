@@ -5,10 +5,12 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <map>
 
 #include "rtl/SysUtils.h"
@@ -21,11 +23,31 @@ namespace {
 const char* const kSystemEnvironment =
     "\\SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment";
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+// Runs inside the terminal window: the program reads the text waiting in the
+// named pipe first, then what is typed into the window. It replaces the shell,
+// so the window closes when the program ends.
+const char* const kInputScript =
+    "exec 3<\"$1\" || exit 1\n"
+    "shift\n"
+    "exec \"$@\" < <(cat <&3; exec 3<&-; exec cat) 3<&-\n";
+const char* const kShell = "/bin/bash";
+
+// How long the text waits for the terminal's shell to open the pipe.
+constexpr int kReaderWaitSteps = 600;
+constexpr long kReaderWaitStepNs = 50'000'000;
+
+bool IsFile(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
 
 bool IsExecutableFile(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+    return IsFile(path) && ::access(path.c_str(), X_OK) == 0;
+}
+
+bool HasText(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
 }
 
 std::vector<std::string> SplitList(const std::string& text, char separator) {
@@ -37,6 +59,15 @@ std::vector<std::string> SplitList(const std::string& text, char separator) {
         if (end == std::string::npos) return items;
         start = end + 1;
     }
+}
+
+std::vector<std::string> PathFolders() {
+    std::vector<std::string> folders;
+    const char* path = std::getenv("PATH");
+    for (const std::string& dir : SplitList(path ? path : "", ':')) {
+        if (!dir.empty()) folders.push_back(dir + "/");
+    }
+    return folders;
 }
 
 // %NAME% references replaced by the variables of our environment.
@@ -75,32 +106,116 @@ void Relay(int to_child) {
     }
 }
 
-UINT Start(const AnsiString& command_line, const AnsiString* input,
+// Only system calls from here on: these run between fork and exec.
+void WriteAll(int fd, const AnsiString& text) {
+    const char* data = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, data, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        data += n;
+        left -= n;
+    }
+}
+
+// Waits until the terminal's shell opens the pipe for reading, or the terminal
+// failed, or the time is up; then hands over the text once and removes the
+// pipe.
+void HandOverThroughPipe(const std::string& fifo, const std::string& folder, pid_t terminal,
+                         const AnsiString& input) {
+    int fd = -1;
+    bool terminal_ended = terminal <= 0;
+    for (int step = 0; step < kReaderWaitSteps; ++step) {
+        fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0 || errno != ENXIO) break;
+        int status = 0;
+        if (!terminal_ended && ::waitpid(terminal, &status, WNOHANG) == terminal) {
+            terminal_ended = true;
+            // Some terminals hand the window to a server and end at once.
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) break;
+        } else if (terminal <= 0) {
+            break;
+        }
+        const timespec pause{0, kReaderWaitStepNs};
+        ::nanosleep(&pause, nullptr);
+    }
+    ::unlink(fifo.c_str());
+    ::rmdir(folder.c_str());
+    if (fd < 0) return;
+    ::fcntl(fd, F_SETFL, 0);
+    ::signal(SIGPIPE, SIG_IGN);
+    WriteAll(fd, input);
+    ::close(fd);
+}
+
+// What is executed: the file and its argument vector, with what they point
+// into kept alive.
+struct Command {
+    std::string file;
+    std::vector<std::string> texts;
+    std::vector<char*> argv;
+
+    void Seal() {
+        for (std::string& t : texts) argv.push_back(t.data());
+        argv.push_back(nullptr);
+    }
+};
+
+// A private folder holding a named pipe that only we may open.
+bool MakePipeFolder(std::string& folder, std::string& fifo) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/process-input-XXXXXX";
+    if (!::mkdtemp(pattern.data())) return false;
+    folder = pattern;
+    fifo = folder + "/input";
+    if (::mkfifo(fifo.c_str(), 0600) == 0) return true;
+    ::rmdir(folder.c_str());
+    return false;
+}
+
+UINT Start(const std::vector<AnsiString>& args, UINT show, const AnsiString* input,
            const std::vector<std::string>& hidden) {
-    const std::vector<AnsiString> args = SplitCommandLine(command_line);
     if (args.empty()) return ERROR_FILE_NOT_FOUND;
     const AnsiString program = FindProgram(args[0]);
     if (program.empty()) return ERROR_FILE_NOT_FOUND;
+    const std::string program_file = cp936::ToUtf8(program);
+    if (!IsExecutableFile(program_file)) return ERROR_ACCESS_DENIED;
 
     // Everything the children need is made before fork: after it only system
     // calls are safe in a program with threads.
-    const std::string path = cp936::ToUtf8(program);
-    std::vector<std::string> arg_texts;
-    for (const AnsiString& a : args) arg_texts.push_back(cp936::ToUtf8(a));
-    std::vector<char*> argv;
-    for (std::string& a : arg_texts) argv.push_back(a.data());
-    argv.push_back(nullptr);
+    const std::string terminal = show == SW_HIDE ? std::string() : cp936::ToUtf8(FindTerminal());
+    std::string pipe_folder, fifo;
+    if (!terminal.empty() && input && !MakePipeFolder(pipe_folder, fifo)) return 0;
+    const bool through_pipe = !fifo.empty();
+
+    Command command;
+    if (terminal.empty()) {
+        command.file = program_file;
+        for (const AnsiString& a : args) command.texts.push_back(cp936::ToUtf8(a));
+    } else {
+        command.file = terminal;
+        command.texts = {terminal, "-T", program_file, "-e"};
+        if (through_pipe)
+            command.texts.insert(command.texts.end(), {kShell, "-c", kInputScript, "bash", fifo});
+        command.texts.push_back(program_file);
+        for (std::size_t i = 1; i < args.size(); ++i)
+            command.texts.push_back(cp936::ToUtf8(args[i]));
+    }
+    command.Seal();
     std::vector<std::string> env_texts = ChildEnvironment(hidden);
     std::vector<char*> envp;
     for (std::string& e : env_texts) envp.push_back(e.data());
     envp.push_back(nullptr);
 
+    const bool relay = input && !through_pipe;
     int pipe_fds[2] = {-1, -1};
-    if (input && ::pipe2(pipe_fds, O_CLOEXEC) != 0) return 0;
+    if (relay && ::pipe2(pipe_fds, O_CLOEXEC) != 0) return 0;
 
     pid_t first = ::fork();
     if (first < 0) {
-        if (input) ::close(pipe_fds[0]), ::close(pipe_fds[1]);
+        if (relay) ::close(pipe_fds[0]), ::close(pipe_fds[1]);
+        if (through_pipe) ::unlink(fifo.c_str()), ::rmdir(pipe_folder.c_str());
         return 0;
     }
     if (first == 0) {
@@ -108,30 +223,27 @@ UINT Start(const AnsiString& command_line, const AnsiString* input,
         ::setsid();
         pid_t second = ::fork();
         if (second != 0) ::_exit(second < 0 ? 1 : 0);
-        if (input) {
-            pid_t program_pid = ::fork();
-            if (program_pid == 0) {
-                ::dup2(pipe_fds[0], STDIN_FILENO);
-                ::execve(path.c_str(), argv.data(), envp.data());
-                ::_exit(127);
-            }
-            ::signal(SIGPIPE, SIG_IGN);
-            ::close(pipe_fds[0]);
-            const char* data = input->data();
-            std::size_t left = input->size();
-            while (left > 0) {
-                ssize_t n = ::write(pipe_fds[1], data, left);
-                if (n <= 0) ::_exit(0);
-                data += n;
-                left -= n;
-            }
-            if (program_pid > 0) Relay(pipe_fds[1]);
+        if (!input) {
+            ::execve(command.file.c_str(), command.argv.data(), envp.data());
+            ::_exit(127);
+        }
+        pid_t started = ::fork();
+        if (started == 0) {
+            if (relay) ::dup2(pipe_fds[0], STDIN_FILENO);
+            ::execve(command.file.c_str(), command.argv.data(), envp.data());
+            ::_exit(127);
+        }
+        if (through_pipe) {
+            HandOverThroughPipe(fifo, pipe_folder, started, *input);
             ::_exit(0);
         }
-        ::execve(path.c_str(), argv.data(), envp.data());
-        ::_exit(127);
+        ::signal(SIGPIPE, SIG_IGN);
+        ::close(pipe_fds[0]);
+        WriteAll(pipe_fds[1], *input);
+        if (started > 0) Relay(pipe_fds[1]);
+        ::_exit(0);
     }
-    if (input) ::close(pipe_fds[0]), ::close(pipe_fds[1]);
+    if (relay) ::close(pipe_fds[0]), ::close(pipe_fds[1]);
     int status = 0;
     while (::waitpid(first, &status, 0) < 0 && errno == EINTR) {
     }
@@ -140,68 +252,31 @@ UINT Start(const AnsiString& command_line, const AnsiString* input,
 
 }  // namespace
 
-std::vector<AnsiString> SplitCommandLine(const AnsiString& line) {
-    std::vector<AnsiString> args;
-    std::size_t i = 0;
-    while (i < line.size() && IsBlank(line[i])) ++i;
-    if (i >= line.size()) return args;
-    // The program name: quotes group, backslashes are plain.
-    AnsiString name;
-    bool quoted = false;
-    for (; i < line.size() && (quoted || !IsBlank(line[i])); ++i) {
-        if (line[i] == '"') {
-            quoted = !quoted;
-        } else {
-            name.push_back(line[i]);
-        }
-    }
-    args.push_back(name);
-    for (;;) {
-        while (i < line.size() && IsBlank(line[i])) ++i;
-        if (i >= line.size()) return args;
-        AnsiString arg;
-        quoted = false;
-        while (i < line.size() && (quoted || !IsBlank(line[i]))) {
-            std::size_t slashes = 0;
-            while (i < line.size() && line[i] == '\\') ++slashes, ++i;
-            if (i < line.size() && line[i] == '"') {
-                arg.append(slashes / 2, '\\');
-                if (slashes % 2 == 1) {
-                    arg.push_back('"');
-                } else if (quoted && i + 1 < line.size() && line[i + 1] == '"') {
-                    arg.push_back('"');  // "" inside quotes is a quote
-                    ++i;
-                } else {
-                    quoted = !quoted;
-                }
-                ++i;
-            } else {
-                arg.append(slashes, '\\');
-                if (i < line.size() && (quoted || !IsBlank(line[i]))) arg.push_back(line[i++]);
-            }
-        }
-        args.push_back(arg);
-    }
-}
-
 AnsiString FindProgram(const AnsiString& name) {
     if (name.empty()) return AnsiString();
-    const std::string utf8 = cp936::ToUtf8(name);
+    std::string file = cp936::ToUtf8(name);
+    const std::size_t slash = file.rfind('/');
+    const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+    if (file.find('.', base) == std::string::npos) file += ".exe";
     std::vector<std::string> folders;
-    if (utf8.find('/') != std::string::npos) {
+    if (slash != std::string::npos) {
         folders.push_back("");
     } else {
         folders.push_back(cp936::ToUtf8(ExtractFilePath(ProgramFileName())));
         folders.push_back(cp936::ToUtf8(GetCurrentDir()) + "/");
-        const char* path = std::getenv("PATH");
-        for (const std::string& dir : SplitList(path ? path : "", ':')) {
-            if (!dir.empty()) folders.push_back(dir + "/");
-        }
+        for (const std::string& dir : PathFolders()) folders.push_back(dir);
     }
     for (const std::string& folder : folders) {
-        for (const char* suffix : {"", ".exe"}) {
-            const std::string candidate = folder + utf8 + suffix;
-            if (IsExecutableFile(candidate)) return cp936::FromUtf8(candidate);
+        if (IsFile(folder + file)) return cp936::FromUtf8(folder + file);
+    }
+    return AnsiString();
+}
+
+AnsiString FindTerminal() {
+    if (!HasText("DISPLAY") && !HasText("WAYLAND_DISPLAY")) return AnsiString();
+    for (const char* name : {"x-terminal-emulator", "xterm"}) {
+        for (const std::string& dir : PathFolders()) {
+            if (IsExecutableFile(dir + name)) return cp936::FromUtf8(dir + name);
         }
     }
     return AnsiString();
@@ -229,7 +304,9 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::string>& hidden
                     std::string& path = env["PATH"];
                     std::vector<std::string> have = SplitList(path, ':');
                     for (const std::string& entry : SplitList(value, ';')) {
-                        if (entry.empty() || std::find(have.begin(), have.end(), entry) != have.end()) continue;
+                        if (entry.empty() ||
+                            std::find(have.begin(), have.end(), entry) != have.end())
+                            continue;
                         path += (path.empty() ? "" : ":") + entry;
                         have.push_back(entry);
                     }
@@ -247,9 +324,11 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::string>& hidden
     return out;
 }
 
-UINT WinExec(const AnsiString& command_line, UINT show) { return Start(command_line, nullptr, {}); }
+UINT WinExec(const std::vector<AnsiString>& args, UINT show) {
+    return Start(args, show, nullptr, {});
+}
 
-UINT WinExecWithInput(const AnsiString& command_line, UINT show, const AnsiString& input,
+UINT WinExecWithInput(const std::vector<AnsiString>& args, UINT show, const AnsiString& input,
                       const std::vector<std::string>& hidden) {
-    return Start(command_line, &input, hidden);
+    return Start(args, show, &input, hidden);
 }
