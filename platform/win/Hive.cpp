@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 
 #include "rtl/SysUtils.h"
 #include "win/HiveStatement.h"
@@ -240,11 +242,36 @@ bool Hive::KeyExists(KeyId key) {
     return rc == SQLITE_ROW;
 }
 
+// HKLM\SYSTEM\CurrentControlSet is a link to the control set that the value
+// "Current" of HKLM\SYSTEM\Select names (a REG_DWORD; 1 when it is missing or
+// unusable), so both names reach the same key.
+AnsiString Hive::LinkTarget(KeyId parent, const AnsiString& part) {
+    if (Fold(part) != "currentcontrolset" || parent == 0 ||
+        FindChild(kLocalMachine, "SYSTEM") != parent) {
+        return part;
+    }
+    std::uint32_t current = 1;
+    if (KeyId select = FindChild(parent, "Select"); select != 0) {
+        std::uint32_t type = 0;
+        const std::optional<std::string> data = ReadValue(select, "Current", &type);
+        if (data && type == static_cast<std::uint32_t>(TRegDataType::REG_DWORD) &&
+            data->size() == 4) {
+            std::uint32_t value = 0;
+            for (int i = 3; i >= 0; --i)
+                value = value << 8 | static_cast<unsigned char>((*data)[i]);
+            if (value >= 1 && value <= 999) current = value;
+        }
+    }
+    char name[16];
+    std::snprintf(name, sizeof name, "ControlSet%03u", static_cast<unsigned>(current));
+    return name;
+}
+
 Hive::KeyId Hive::FindPath(KeyId from, const std::vector<AnsiString>& parts) {
     if (!KeyExists(from)) return 0;
     KeyId key = from;
     for (const AnsiString& part : parts) {
-        key = FindChild(key, part);
+        key = FindChild(key, LinkTarget(key, part));
         if (key == 0) return 0;
     }
     return key;
@@ -259,7 +286,8 @@ Hive::KeyId Hive::OpenPath(KeyId from, const std::vector<AnsiString>& parts, boo
     Transaction tx(*this);
     if (!tx.Active() || !KeyExists(from)) return 0;
     key = from;
-    for (const AnsiString& part : parts) {
+    for (const AnsiString& given : parts) {
+        const AnsiString part = LinkTarget(key, given);
         KeyId child = FindChild(key, part);
         if (child == 0) {
             if (GetRights(key) & (KEY_RIGHTS_NO_SUBKEYS | KEY_RIGHTS_READ_ONLY)) return 0;
@@ -322,6 +350,13 @@ std::vector<AnsiString> Hive::SubkeyNames(KeyId key) {
     int rc;
     while ((rc = st.Step()) == SQLITE_ROW) names.push_back(st.Blob(0));
     if (rc != SQLITE_DONE) Fail("listing subkeys");
+    // The control set link stands among the keys of HKLM\SYSTEM.
+    const AnsiString link = "CurrentControlSet";
+    if (key != 0 && LinkTarget(key, link) != link) {
+        auto at = std::find_if(names.begin(), names.end(),
+                               [&](const AnsiString& n) { return Fold(n) >= Fold(link); });
+        if (at == names.end() || Fold(*at) != Fold(link)) names.insert(at, link);
+    }
     return names;
 }
 

@@ -52,6 +52,8 @@ class Hive {
     bool Writable() const { return writable_; }
 
     KeyId Root(HKEY root) const;
+    // HKLM\SYSTEM\CurrentControlSet on every path is the control set that
+    // HKLM\SYSTEM\Select names as current (ControlSet001 on a new hive).
     // The key below from, without regard to rights; 0 when missing.
     KeyId FindPath(KeyId from, const std::vector<AnsiString>& parts);
     // The key below from opened with full access, creating missing keys when asked
@@ -85,6 +87,7 @@ class Hive {
     [[noreturn]] void Fail(const char* what);
     [[noreturn]] void Damaged();
     KeyId FindChild(KeyId parent, const AnsiString& name);
+    AnsiString LinkTarget(KeyId parent, const AnsiString& part);
     bool WritableKey(KeyId key);
 
     AnsiString file_name_;

@@ -38,6 +38,14 @@ protected:
             {"path", {EXPAND, path}},
         };
     }
+    // Makes the current control set another than the first, so that the two
+    // environment blocks are two keys.
+    static void SelectControlSet(std::int32_t current) {
+        TRegistry reg;
+        reg.RootKey(HKEY_LOCAL_MACHINE);
+        ASSERT_TRUE(reg.OpenKey("\\SYSTEM\\Select", true));
+        reg.WriteInteger("Current", current);
+    }
     AnsiString ErrorOfRegcreat() {
         try {
             frmmain->regcreat();
@@ -61,6 +69,30 @@ TEST_F(ClientRegistry, FreshRegistryGetsEveryValueWithItsType) {
     EXPECT_EQ(ValuesOf(kFileDataSources),
               (KeyValues{{"DefaultDSNDir", {SZ, "C:\\\\Program Files\\\\Common Files\\\\ODBC\\\\Data Sources"}}}));
     EXPECT_EQ(GetCurrentDir() + "/", folder_);
+}
+
+// The current control set is the first one: the second block is the first
+// block's key, finds every value in place and writes nothing.
+TEST_F(ClientRegistry, TheSecondBlockIsTheFirstWhenTheFirstControlSetIsCurrent) {
+    frmmain->regcreat();
+    TRegistry reg;
+    reg.RootKey(HKEY_LOCAL_MACHINE);
+    ASSERT_TRUE(reg.OpenKey("\\SYSTEM", false));
+    EXPECT_EQ(reg.GetKeyNames(), (std::vector<AnsiString>{"ControlSet001", "CurrentControlSet"}));
+    EXPECT_EQ(ValuesOf(kEnvironment2), ExpectedEnvironment(";" + home_));
+
+    Put(kEnvironment2, "Other", "one key");
+    EXPECT_EQ(ValuesOf(kEnvironment1).at("Other").text, "one key");
+}
+
+TEST_F(ClientRegistry, TheSecondBlockFollowsTheControlSetSelectedAsCurrent) {
+    SelectControlSet(2);
+    Put("\\SYSTEM\\ControlSet002\\Control\\Session Manager\\Environment", "Other", "kept");
+    frmmain->regcreat();
+    KeyValues second = ExpectedEnvironment(";" + home_);
+    EXPECT_EQ(ValuesOf(kEnvironment1), second);
+    second["Other"] = {SZ, "kept"};
+    EXPECT_EQ(ValuesOf(kEnvironment2), second);
 }
 
 TEST_F(ClientRegistry, SecondIdenticalRunWritesNothing) {
@@ -110,6 +142,7 @@ TEST_F(ClientRegistry, PathGetsTheClientHomeOnlyWhenItLacksIt) {
 }
 
 TEST_F(ClientRegistry, OtherEnvironmentValuesAreBroughtToTheirContent) {
+    SelectControlSet(2);
     Put(kEnvironment1, "NLS_LANG", "AMERICAN_AMERICA.WE8ISO8859P1");
     Put(kEnvironment2, "NLS_LANG", "AMERICAN_AMERICA.WE8ISO8859P1");
     Put(kEnvironment2, "ORACLE_HOME", "/elsewhere");
@@ -172,6 +205,7 @@ TEST_F(ClientRegistry, NumberWhereTextBelongsStopsTheStep) {
 }
 
 TEST_F(ClientRegistry, KeysThatCanNeitherBeOpenedNorCreatedAreSkipped) {
+    SelectControlSet(2);
     {
         TRegistry reg;
         reg.RootKey(HKEY_LOCAL_MACHINE);
