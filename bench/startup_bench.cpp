@@ -1,7 +1,8 @@
 // Start-up to the first window on screen: the program against a minimal Qt
 // program that shows the login window's labelled edits and buttons in its CJK
 // font (the least the login window needs), alternating runs in the same session.
-// Usage: startup_bench PROGRAM BASELINE [RUNS]
+// Usage: startup_bench PROGRAM BASELINE [RUNS]; PROGRAM is the program built
+// with the hook that ends it at its first paint (startup_probe).
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,7 +53,6 @@ int main(int argc, char** argv) {
         return 2;
     }
     int runs = argc > 3 ? std::atoi(argv[3]) : 15;
-    setenv("VESKAL_QUIT_WHEN_SHOWN", "1", 1);
     if (!getenv("DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
     // A registry and runtime folder of the benchmark's own.
     char dir[] = "/tmp/startup_benchXXXXXX";

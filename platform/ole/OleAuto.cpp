@@ -40,24 +40,11 @@ ClassTable& Table() {
     return table;
 }
 
-bool Disabled(const AnsiString& prog_id) {
-    AnsiString list = GetEnvironmentVariable("VESKAL_OLE_DISABLE");
-    AnsiString wanted = UpperCase(prog_id);
-    std::size_t start = 0;
-    while (start <= list.size()) {
-        std::size_t end = list.find(';', start);
-        if (end == AnsiString::npos) end = list.size();
-        if (UpperCase(Trim(list.substr(start, end - start))) == wanted) return true;
-        start = end + 1;
-    }
-    return false;
-}
-
 }  // namespace
 
 Variant CreateOleObject(const AnsiString& prog_id) {
     // As COM: the ProgID is looked up first, then the object is made.
-    OleFactory factory = Disabled(prog_id) ? OleFactory() : Table().Find(prog_id);
+    OleFactory factory = Table().Find(prog_id);
     if (!factory) throw EOleSysError("Invalid class string", CO_E_CLASSSTRING);
     if (!IsComInitialized()) {
         throw EOleSysError("CoInitialize has not been called.", CO_E_NOTINITIALIZED);

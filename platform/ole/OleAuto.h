@@ -9,10 +9,9 @@
 
 using OleFactory = std::function<std::shared_ptr<OleObject>()>;
 
-// A new object of the class registered under prog_id. Unknown (or disabled)
-// ProgID: EOleSysError "Invalid class string"; a thread without COM:
-// EOleSysError "CoInitialize has not been called.".
-// VESKAL_OLE_DISABLE lists ProgIDs (";"-separated) that act as not installed.
+// A new object of the class registered under prog_id. Unknown (or
+// unregistered) ProgID: EOleSysError "Invalid class string"; a thread without
+// COM: EOleSysError "CoInitialize has not been called.".
 Variant CreateOleObject(const AnsiString& prog_id);
 
 // Adds or replaces a class; removing answers whether it was there.

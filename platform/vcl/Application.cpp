@@ -1,9 +1,6 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QMessageBox>
-#include <QTimer>
-#include <cstdlib>
-#include <cstring>
 
 #include "rtl/SysUtils.h"
 #include "vcl/Forms.h"
@@ -13,25 +10,6 @@
 TApplication* Application = nullptr;
 
 namespace {
-
-// Ends the loop once the watched window has painted for the first time, so a
-// benchmark can time the start-up to the first window.
-class QuitWhenPainted : public QObject {
-  public:
-    using QObject::QObject;
-    bool eventFilter(QObject* watched, QEvent* e) override {
-        if (e->type() == QEvent::Paint && !done_) {
-            done_ = true;
-            QTimer::singleShot(0, QCoreApplication::instance(), [] {
-                if (Application) Application->Terminate();
-            });
-        }
-        return QObject::eventFilter(watched, e);
-    }
-
-  private:
-    bool done_ = false;
-};
 
 AnsiString BaseNameWithoutExtension(const AnsiString& path) {
     AnsiString name = path.substr(ExtractFilePath(path).size());
@@ -84,10 +62,6 @@ void TApplication::SetTitle(const AnsiString& title) {
 void TApplication::Run() {
     if (creation_failed_ || terminated_) return;
     if (main_form_) {
-        if (std::getenv("VESKAL_QUIT_WHEN_SHOWN") &&
-            std::strcmp(std::getenv("VESKAL_QUIT_WHEN_SHOWN"), "1") == 0) {
-            main_form_->NativeWidget()->installEventFilter(new QuitWhenPainted(qt_.get()));
-        }
         main_form_->Show();
     }
     // A loop of our own: QCoreApplication::quit would send every window a

@@ -48,7 +48,7 @@ cp "$program" "$work/app/Veskal"
 export VESKAL_REGISTRY=$work/registry.hive
 export XDG_RUNTIME_DIR=$work/runtime
 export QT_QPA_PLATFORM=xcb
-unset TNS_ADMIN VESKAL_SYSTEM_PASSWORD VESKAL_OLE_DISABLE VESKAL_QUIT_WHEN_SHOWN
+unset TNS_ADMIN VESKAL_SYSTEM_PASSWORD
 # Under AddressSanitizer: libxkbcommon-x11 hands strndup an unterminated buffer,
 # which strict string checks take for an overflow at Qt's X connection.
 if [[ -n ${ASAN_OPTIONS:-} ]]; then export ASAN_OPTIONS=$ASAN_OPTIONS:strict_string_checks=0; fi

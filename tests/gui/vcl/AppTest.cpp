@@ -4,6 +4,7 @@
 
 #include "Fixture.h"
 #include "rtl/SysUtils.h"
+#include "support/QuitWhenShown.h"
 #include "vcl/Dispatch.h"
 
 namespace {
@@ -128,12 +129,12 @@ TEST_F(AppTest, FailedConstructionEndsTheProgram) {
     Application->Run();  // returns at once
 }
 
+// The benchmark's hook, not the program's.
 TEST_F(AppTest, QuitWhenShownEndsTheLoopAfterTheFirstPaint) {
-    ::setenv("VESKAL_QUIT_WHEN_SHOWN", "1", 1);
+    QuitWhenFirstWindowPainted();
     TTestForm* form = nullptr;
     Application->CreateForm(form);
     Application->Run();
-    ::unsetenv("VESKAL_QUIT_WHEN_SHOWN");
     EXPECT_TRUE(Application->Terminated());
     EXPECT_TRUE(vcl::WidgetOf(form)->isVisible());
     delete form;

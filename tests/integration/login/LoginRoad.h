@@ -8,6 +8,7 @@
 #include "gui/setup/LoginFixture.h"
 #include "rtl/Classes.h"
 #include "setup/LoginTexts.h"
+#include "support/UnavailableOleClasses.h"
 #include "vcl/Dispatch.h"
 
 struct StandInServer {
@@ -26,13 +27,11 @@ protected:
                    std::getenv("STANDIN_USER"), std::getenv("STANDIN_PASSWORD")};
         ASSERT_EQ(server_.host, "127.0.0.1");
         unsetenv("TNS_ADMIN");  // the client finds the folder through the registry
-        unsetenv("VESKAL_OLE_DISABLE");
         unsetenv("VESKAL_SYSTEM_PASSWORD");
         CreateLoginWindow();
         TypeServer();
     }
     void TearDown() override {
-        unsetenv("VESKAL_OLE_DISABLE");
         unsetenv("VESKAL_SYSTEM_PASSWORD");
         LoginFixture::TearDown();
     }

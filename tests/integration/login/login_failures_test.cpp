@@ -42,7 +42,7 @@ TEST_F(LoginFailure, RegistryValueOfTheWrongType) {
 }
 
 TEST_F(LoginFailure, NoCatalogForANewStoreFailsEveryTimeAndRewritesTheFiles) {
-    setenv("VESKAL_OLE_DISABLE", "ADOX.Catalog", 1);
+    UnavailableOleClasses without({"ADOX.Catalog"});
     LogIn();
     ExpectStopped("Invalid class string");
     EXPECT_TRUE(FileExists(folder_ + "tnsnames.ora"));

@@ -46,7 +46,7 @@ TEST_F(LoginRoad, FreshFolderCreatesTheStoreSeedsItAndOpensEverything) {
 
 TEST_F(LoginRoad, StoreWithoutTheTableGetsItSeededWithoutTheCatalog) {
     MakeStore(false, {});
-    setenv("VESKAL_OLE_DISABLE", "ADOX.Catalog", 1);  // not needed while table.mdb is there
+    UnavailableOleClasses without({"ADOX.Catalog"});  // not needed while table.mdb is there
     LogIn();
     EXPECT_TRUE(boxes_.empty());
     EXPECT_EQ(Column(Form1->qry3, "常用数据表"_a), kSeedOrder);

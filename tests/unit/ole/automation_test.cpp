@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "ole/OleAuto.h"
+#include "support/UnavailableOleClasses.h"
 #include "unit/ole/ComThread.h"
 
 namespace {
@@ -39,7 +40,6 @@ class Automation : public ::testing::Test {
     }
     void TearDown() override {
         UnregisterOleClass("Veskal.Tally");
-        unsetenv("VESKAL_OLE_DISABLE");
     }
     ComThread com_;
 };
@@ -67,11 +67,12 @@ TEST_F(Automation, UnknownUnavailableAndUnregisteredProgIds) {
         SCOPED_TRACE(id);
         EXPECT_EQ(Failure<EOleSysError>(create(id)), "Invalid class string");
     }
-    // A machine without a class: listed classes act as not installed.
-    setenv("VESKAL_OLE_DISABLE", "Excel.Application; adox.CATALOG", 1);
-    EXPECT_EQ(Failure<EOleSysError>(create("ADOX.Catalog")), "Invalid class string");
-    EXPECT_NO_THROW(CreateOleObject("Veskal.Tally"));
-    unsetenv("VESKAL_OLE_DISABLE");
+    // A machine without a class: the class acts as not installed, the others stay.
+    {
+        UnavailableOleClasses without({"adox.CATALOG"});
+        EXPECT_EQ(Failure<EOleSysError>(create("ADOX.Catalog")), "Invalid class string");
+        EXPECT_NO_THROW(CreateOleObject("Veskal.Tally"));
+    }
     EXPECT_NO_THROW(CreateOleObject("ADOX.Catalog"));
 
     EXPECT_TRUE(UnregisterOleClass("VESKAL.tally"));
