@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "db/SqlText.h"
-#include "main.h"
 #include "rtl/Classes.h"
 #include "rtl/SysUtils.h"
 
@@ -48,7 +47,7 @@ void TForm1::FormClose(TObject* Sender, TCloseAction& Action) {
     // end its step; whatever it would open after the cancel fails at once.
     tmr1->SetEnabled(false);
     if (LoaderThread && LoaderThread->Running()) LoaderThread->Stop([this] { qry4->CancelRunning(); });
-    frmmain->Close();
+    Application->MainForm()->Close();  // the login window, which ends the program
 }
 
 bool TForm1::TableExist(TADOConnection* AConnection, const AnsiString& ATableName) {
