@@ -35,11 +35,12 @@ exec "$@" </dev/null
 )";
 
 class SqlPlus : public LoginRoad {
-protected:
+  protected:
     void SetUp() override {
         LoginRoad::SetUp();
         for (const char* name : {"PATH", "DISPLAY", "WAYLAND_DISPLAY"}) {
-            saved_[name] = std::getenv(name) ? std::optional<std::string>(std::getenv(name)) : std::nullopt;
+            saved_[name] =
+                std::getenv(name) ? std::optional<std::string>(std::getenv(name)) : std::nullopt;
         }
         // A terminal that would be used if a display were present.
         bin_ = dir_ + "/bin/";
@@ -103,7 +104,8 @@ TEST_F(SqlPlus, StartsForSystemWithThePasswordOnItsInputOnly) {
     std::vector<std::string> args;
     for (const std::string& line : record) {
         if (line.rfind("arg:", 0) == 0) args.push_back(line.substr(4));
-        EXPECT_EQ(line.find("manager7"), line.rfind("input:", 0) == 0 ? 6u : std::string::npos) << line;
+        EXPECT_EQ(line.find("manager7"), line.rfind("input:", 0) == 0 ? 6u : std::string::npos)
+            << line;
     }
     EXPECT_EQ(args, (std::vector<std::string>{"system@" + server_.sid}));
     EXPECT_TRUE(Has(record, "input:manager7"));
@@ -159,10 +161,12 @@ TEST_F(SqlPlus, WithADisplayItRunsInATerminalWindow) {
     } cases[] = {{"DISPLAY", "manager7"}, {"WAYLAND_DISPLAY", "manager7"}, {"DISPLAY", nullptr}};
     const std::string tmp = dir_ + "/tmp";
     std::filesystem::create_directory(tmp);
-    saved_["TMPDIR"] = std::getenv("TMPDIR") ? std::optional<std::string>(std::getenv("TMPDIR")) : std::nullopt;
+    saved_["TMPDIR"] =
+        std::getenv("TMPDIR") ? std::optional<std::string>(std::getenv("TMPDIR")) : std::nullopt;
     setenv("TMPDIR", tmp.c_str(), 1);
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.display) + (c.password ? " with a password" : " without a password"));
+        SCOPED_TRACE(std::string(c.display) +
+                     (c.password ? " with a password" : " without a password"));
         setenv(c.display, c.display[0] == 'D' ? ":99" : "wayland-9", 1);
         if (c.password) setenv("VESKAL_SYSTEM_PASSWORD", c.password, 1);
         InstallRecorder();
@@ -174,10 +178,12 @@ TEST_F(SqlPlus, WithADisplayItRunsInATerminalWindow) {
         EXPECT_EQ(std::vector<std::string>(terminal.begin(), terminal.begin() + 4),
                   (std::vector<std::string>{"-T", folder_ + "sqlplus.exe", "-e",
                                             c.password ? "/bin/bash" : folder_ + "sqlplus.exe"}));
-        for (const std::string& arg : terminal) EXPECT_EQ(arg.find("manager7"), std::string::npos) << arg;
+        for (const std::string& arg : terminal)
+            EXPECT_EQ(arg.find("manager7"), std::string::npos) << arg;
 
         const std::vector<std::string> record = Record();
-        EXPECT_EQ(Args(record), (std::vector<std::string>{"system@" + server_.sid + " @/some/path/evil.sql"}));
+        EXPECT_EQ(Args(record),
+                  (std::vector<std::string>{"system@" + server_.sid + " @/some/path/evil.sql"}));
         EXPECT_EQ(Has(record, "input:manager7"), c.password != nullptr);
         EXPECT_FALSE(Has(record, "env:VESKAL_SYSTEM_PASSWORD=manager7"));
 
