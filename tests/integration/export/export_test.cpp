@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "ExportRoad.h"
+#include "support/UnavailableOleClasses.h"
 
 namespace {
 
@@ -122,12 +123,11 @@ TEST_F(ExportRoad, SpreadsheetApplicationUnavailable) {
     ShowRows("SELECT 1 AS \"A\"", "数据表"_a);
     for (const char* missing : {"Excel.Application", "excel.sheet"}) {
         SCOPED_TRACE(missing);
-        setenv("VESKAL_OLE_DISABLE", missing, 1);
+        UnavailableOleClasses without({missing});
         Export("missing.xls");
         EXPECT_EQ(Label(), "");
         EXPECT_FALSE(fs::exists(Path("missing.xls")));
     }
-    unsetenv("VESKAL_OLE_DISABLE");
     Export("present.xls");
     EXPECT_EQ(Label(), kDone);
     EXPECT_TRUE(fs::exists(Path("present.xls")));
