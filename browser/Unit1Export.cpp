@@ -86,7 +86,7 @@ void TForm1::CopyDbDataToExcel(TDBGridEh* AGrid) {
     }
     query->Open();
     query->First();
-    // 7.
+    // 7. The progress label.
     {
         SharedGuard guard(Shared());
         lbl1->SetCaption(kProgressText);
@@ -113,12 +113,12 @@ void TForm1::CopyDbDataToExcel(TDBGridEh* AGrid) {
     }
     workbook.Exec("saveas", {AutomationText(file_name)});
     workbook.Exec("close");
-    // 10.
+    // 10. Done.
     {
         SharedGuard guard(Shared());
         lbl1->SetCaption("导出完成！"_a);
     }
-    // 11.
+    // 11. Everything of this export goes, on this thread.
     workbook = Variant();
     application = Variant();
     query.reset();
