@@ -292,7 +292,7 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::string>& hidden
     TRegistry reg;
     reg.RootKey(HKEY_LOCAL_MACHINE);
     try {
-        if (reg.OpenKey(kSystemEnvironment, false)) {
+        if (reg.OpenKeyReadOnly(kSystemEnvironment)) {
             const std::map<std::string, std::string> ours = env;
             for (const AnsiString& name : reg.GetValueNames()) {
                 const TRegDataType type = reg.GetDataType(name);
