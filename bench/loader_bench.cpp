@@ -23,6 +23,7 @@
 #include "Unit1.h"
 #include "Unit3.h"
 #include "db/OdbcConnection.h"
+#include "db/OracleClient.h"
 #include "main.h"
 #include "rtl/SysUtils.h"
 #include "standin_road.h"
@@ -32,7 +33,8 @@
 
 namespace {
 
-const char kDriverSettings[] = "UseDeclareFetch=1;Fetch=1000;";
+// The settings the log-in's connection string gives the driver, on both sides.
+const char* const kDriverSettings = db::oracle::kFetchSettings;
 constexpr int kTables = 1000;
 std::string private_folder;
 
@@ -207,7 +209,8 @@ int main(int argc, char** argv) {
         if (rows != kTables) Die("the raw loop read other rows");
         std::printf("auto-browse through %d tables at 1 ms: %.0f ms; raw ODBC loop: %.0f ms\n",
                     kTables, browse, raw);
-        std::printf("  time ratio %.2f (target <= 1.50)\n", browse / raw);
+        std::printf("  time ratio %.2f (target <= 1.50); driver settings %s on both sides\n",
+                    browse / raw, kDriverSettings);
 
         TCloseAction action = caHide;
         Form1->FormClose(Form1, action);

@@ -75,12 +75,23 @@ OdbcConnection::OdbcConnection(const AnsiString& driver_string, const ConnectOpt
                                   sizeof extensions, nullptr)))
         get_data_in_blocks_ = (extensions & SQL_GD_BLOCK) && (extensions & SQL_GD_BOUND);
     returning_ = InfoText(dbc_, SQL_DBMS_NAME) == "PostgreSQL";
+    // Its driver carries a statement's time-out as a SET before and after every
+    // statement; the session's own setting ends a statement with the same error
+    // for one round trip here.
+    if (returning_ && options_.command_timeout_seconds > 0) {
+        Handle stmt(SQL_HANDLE_STMT, dbc_);
+        WString set = Wide("SET statement_timeout = " +
+                           std::to_string(options_.command_timeout_seconds * 1000));
+        Check(SQLExecDirectW(stmt.Get(), set.data(), static_cast<SQLINTEGER>(set.size())), stmt);
+        session_timeout_ = true;
+    }
 }
 
 OdbcConnection::~OdbcConnection() = default;
 
 Handle OdbcConnection::NewStatement() {
     Handle stmt(SQL_HANDLE_STMT, dbc_);
+    if (session_timeout_) return stmt;
     Check(SQLSetStmtAttrW(
               stmt.Get(), SQL_ATTR_QUERY_TIMEOUT,
               reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(options_.command_timeout_seconds)),

@@ -242,27 +242,114 @@ FieldType FieldTypeOf(SQLSMALLINT t, SQLULEN size, SQLSMALLINT digits) {
     }
 }
 
-// Column descriptions of the statement's result and how to fetch each column.
+namespace {
+
+struct ColumnFacts {
+    SQLSMALLINT type = 0;
+    SQLULEN size = 0;
+    SQLSMALLINT digits = 0;
+};
+
+bool NumericAttribute(const Handle& stmt, SQLUSMALLINT column, SQLUSMALLINT field, SQLLEN& value) {
+    value = 0;
+    return SQL_SUCCEEDED(SQLColAttributeW(stmt.Get(), column, field, nullptr, 0, nullptr, &value));
+}
+
+bool SizedByLength(SQLSMALLINT t) {
+    return t == SQL_CHAR || t == SQL_VARCHAR || t == SQL_LONGVARCHAR || t == SQL_WCHAR ||
+           t == SQL_WVARCHAR || t == SQL_WLONGVARCHAR || IsBinary(t) || t == SQL_TYPE_DATE ||
+           t == SQL_TYPE_TIME || t == SQL_TYPE_TIMESTAMP;
+}
+
+// The column size of a type whose precision field stays 0, as ODBC defines it.
+SQLULEN FixedSize(SQLSMALLINT t) {
+    switch (t) {
+        case SQL_BIT:
+            return 1;
+        case SQL_TINYINT:
+            return 3;
+        case SQL_SMALLINT:
+            return 5;
+        case SQL_INTEGER:
+            return 10;
+        case SQL_BIGINT:
+            return 19;
+        case SQL_REAL:
+            return 7;
+        case SQL_FLOAT:
+        case SQL_DOUBLE:
+            return 15;
+        default:
+            return 0;
+    }
+}
+
+// Type, size and digits as SQLDescribeCol gives them, asked field by field: some
+// drivers run a catalog query per result to answer the concise type or the
+// nullability, which nothing here needs. Answers false where the driver cannot
+// answer a field.
+bool FactsByField(const Handle& stmt, SQLUSMALLINT column, ColumnFacts& facts) {
+    SQLLEN type = 0, length = 0, precision = 0, scale = 0;
+    if (!NumericAttribute(stmt, column, SQL_DESC_TYPE, type) ||
+        !NumericAttribute(stmt, column, SQL_DESC_LENGTH, length) ||
+        !NumericAttribute(stmt, column, SQL_DESC_PRECISION, precision) ||
+        !NumericAttribute(stmt, column, SQL_DESC_SCALE, scale))
+        return false;
+    if (type == SQL_DATETIME) {
+        // The kind is in a subcode; a driver that does not give it still gives the
+        // length of the text form: 10 for a date, 8 to 18 for a time, 19 and more
+        // for a timestamp.
+        SQLLEN code = 0;
+        if (!NumericAttribute(stmt, column, SQL_DESC_DATETIME_INTERVAL_CODE, code) || code == 0)
+            code = length == 10 ? SQL_CODE_DATE : length < 19 ? SQL_CODE_TIME : SQL_CODE_TIMESTAMP;
+        type = code == SQL_CODE_DATE   ? SQL_TYPE_DATE
+               : code == SQL_CODE_TIME ? SQL_TYPE_TIME
+                                       : SQL_TYPE_TIMESTAMP;
+    }
+    facts.type = static_cast<SQLSMALLINT>(type);
+    const bool datetime = facts.type == SQL_TYPE_DATE || facts.type == SQL_TYPE_TIME ||
+                          facts.type == SQL_TYPE_TIMESTAMP;
+    SQLLEN size = 0;
+    if (SizedByLength(facts.type))
+        size = length;
+    else if (facts.type == SQL_NUMERIC || facts.type == SQL_DECIMAL)
+        size = precision;
+    else
+        size = precision > 0 ? precision : static_cast<SQLLEN>(FixedSize(facts.type));
+    facts.size = size > 0 ? static_cast<SQLULEN>(size) : 0;
+    facts.digits = static_cast<SQLSMALLINT>(datetime ? precision : scale);
+    return true;
+}
+
+}  // namespace
+
+// Column descriptions of the statement's result and how to fetch each column
+// (a column counts as nullable).
 static std::vector<ColumnDesc> Describe(const Handle& stmt, std::vector<ColumnPlan>& plans) {
     SQLSMALLINT count = 0;
     Check(SQLNumResultCols(stmt.Get(), &count), stmt);
     std::vector<ColumnDesc> columns;
     for (SQLUSMALLINT c = 1; c <= count; ++c) {
         SQLWCHAR name[512];
-        SQLSMALLINT name_length = 0, type = 0, digits = 0, nullable = SQL_NULLABLE_UNKNOWN;
-        SQLULEN size = 0;
-        Check(SQLDescribeColW(stmt.Get(), c, name, 512, &name_length, &type, &size, &digits,
-                              &nullable),
-              stmt);
+        SQLSMALLINT name_length = 0;
+        ColumnFacts f;
+        if (FactsByField(stmt, c, f)) {
+            Check(SQLDescribeColW(stmt.Get(), c, name, 512, &name_length, nullptr, nullptr, nullptr,
+                                  nullptr),
+                  stmt);
+        } else {
+            Check(SQLDescribeColW(stmt.Get(), c, name, 512, &name_length, &f.type, &f.size,
+                                  &f.digits, nullptr),
+                  stmt);
+        }
         ColumnDesc d;
         d.name = Narrow(name, std::min<std::size_t>(name_length, 511));
-        d.type = FieldTypeOf(type, size, digits);
-        d.size = static_cast<std::int64_t>(size);
-        d.precision = static_cast<int>(size);
-        d.scale = digits;
-        d.nullable = nullable != SQL_NO_NULLS;
+        d.type = FieldTypeOf(f.type, f.size, f.digits);
+        d.size = static_cast<std::int64_t>(f.size);
+        d.precision = static_cast<int>(f.size);
+        d.scale = f.digits;
         columns.push_back(std::move(d));
-        plans.push_back(PlanFor(type, size));
+        plans.push_back(PlanFor(f.type, f.size));
     }
     return columns;
 }

@@ -2,6 +2,7 @@
 #include <chrono>
 #include <thread>
 
+#include "db/ConnectionString.h"
 #include "db/OdbcHandle.h"
 #include "db/OpenConnection.h"
 #include "db/OracleClient.h"
@@ -79,6 +80,31 @@ TEST_F(OdbcFixture, LongStatementCancelledFromAnotherThread) {
     EXPECT_THROW(connection->Query("SELECT 1 AS one"), EProviderError);
     connection->ResetCancel();
     EXPECT_EQ(connection->Query("SELECT 1 AS one")->Bytes(0, 0), "1");
+}
+
+TEST_F(OdbcFixture, CommandTimeOutEndsEveryStatementOfTheSession) {
+    db::ConnectOptions options;
+    options.command_timeout_seconds = 1;
+    auto connection = db::OpenOdbcConnection(
+        db::ConnectionString::ParseOleDb(LoginString(server_.user, server_.password, server_.sid)),
+        options);
+    // A query, an edit and a statement after a failed one: each ends at the time-out.
+    for (const char* sql :
+         {"SELECT pg_sleep(5)", "DO $$ BEGIN PERFORM pg_sleep(5); END $$", "SELECT pg_sleep(5)"}) {
+        SCOPED_TRACE(sql);
+        auto start = Clock::now();
+        try {
+            if (std::string(sql).rfind("DO", 0) == 0)
+                connection->Execute(sql);
+            else
+                connection->Query(sql);
+            ADD_FAILURE() << "no time-out";
+        } catch (const EProviderError& e) {
+            EXPECT_EQ(e.State(), "57014");
+        }
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(4));
+    }
+    EXPECT_EQ(connection->Query("SELECT pg_sleep(0.2), 1 AS one")->Bytes(0, 1), "1");
 }
 
 TEST_F(OdbcFixture, TablesAndKeysOfTheCatalog) {

@@ -29,6 +29,34 @@ TEST_F(OdbcFixture, ValuesOfEachTypeInTheirTextForm) {
     EXPECT_EQ(rows->Column(6).type, db::FieldType::Blob);
 }
 
+TEST_F(OdbcFixture, ColumnsAreDescribedAsTheDriverTypesThem) {
+    auto connection = Open();
+    auto rows = connection->Query(
+        "SELECT 'x'::varchar(10) AS v, 'y'::char(3) AS c, NULL::text AS t, 1::numeric(38,10) AS "
+        "wide, 1::numeric(10,2) AS narrow, 7::smallint AS s, 42 AS i, 8::bigint AS b, "
+        "1.5::float8 AS f, date '2024-01-02' AS d, time '01:02:03' AS tm, "
+        "timestamp '2024-01-02 03:04:05' AS ts, '\\x00'::bytea AS bin");
+    struct Expected {
+        db::FieldType type;
+        std::int64_t size;
+        int scale;
+    };
+    using T = db::FieldType;
+    const Expected expected[] = {
+        {T::String, 10, 0}, {T::String, 3, 0},   {T::Memo, 8190, 0},  {T::FMTBcd, 38, 10},
+        {T::BCD, 10, 2},    {T::SmallInt, 5, 0}, {T::Integer, 10, 0}, {T::LargeInt, 19, 0},
+        {T::Float, 15, 0},  {T::Date, 10, 0},    {T::Time, 8, 6},     {T::DateTime, 26, 6},
+        {T::Blob, 0, 0},
+    };
+    ASSERT_EQ(rows->ColumnCount(), static_cast<int>(std::size(expected)));
+    for (int c = 0; c < rows->ColumnCount(); ++c) {
+        SCOPED_TRACE(rows->Column(c).name);
+        EXPECT_EQ(rows->Column(c).type, expected[c].type);
+        EXPECT_EQ(rows->Column(c).size, expected[c].size);
+        EXPECT_EQ(rows->Column(c).scale, expected[c].scale);
+    }
+}
+
 TEST_F(OdbcFixture, LongTextAndBinaryArriveWhole) {
     auto connection = Open();
     auto rows = connection->Query(
