@@ -25,13 +25,15 @@
 #include "main.h"
 #include "raw_fetch.h"
 #include "rtl/SysUtils.h"
+#include "db/OracleClient.h"
 #include "standin_road.h"
 #include "vcl/QtBridge.h"
 
 namespace {
 
 const char kTable[] = "BENCH.X65K";
-const char kBaselineSettings[] = "UseDeclareFetch=1;Fetch=10000;";
+// The raw fetch uses the program's own driver settings.
+const char* const kBaselineSettings = db::oracle::kFetchSettings;
 
 // Ten short texts a row (varchar columns, as tables usually declare them), every value following
 // from the row number; python builds the same ones for xlwt.
