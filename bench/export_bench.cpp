@@ -21,11 +21,11 @@
 #include <vector>
 
 #include "Unit1.h"
+#include "db/OracleClient.h"
 #include "grid/DBGridEh.h"
 #include "main.h"
 #include "raw_fetch.h"
 #include "rtl/SysUtils.h"
-#include "db/OracleClient.h"
 #include "standin_road.h"
 #include "vcl/QtBridge.h"
 

@@ -33,7 +33,8 @@ AnsiString DataQuery(const AnsiString& table_reference) {
 }
 
 TForm1::~TForm1() {
-    if (LoaderThread && LoaderThread->Running()) LoaderThread->Stop([this] { qry4->CancelRunning(); });
+    if (LoaderThread && LoaderThread->Running())
+        LoaderThread->Stop([this] { qry4->CancelRunning(); });
 }
 
 void TForm1::FormCreate(TObject* Sender) {
@@ -46,7 +47,8 @@ void TForm1::FormClose(TObject* Sender, TCloseAction& Action) {
     // statement and waited for, without the shared lock, which it may need to
     // end its step; whatever it would open after the cancel fails at once.
     tmr1->SetEnabled(false);
-    if (LoaderThread && LoaderThread->Running()) LoaderThread->Stop([this] { qry4->CancelRunning(); });
+    if (LoaderThread && LoaderThread->Running())
+        LoaderThread->Stop([this] { qry4->CancelRunning(); });
     Application->MainForm()->Close();  // the login window, which ends the program
 }
 

@@ -37,7 +37,7 @@
 #include "win/Threads.h"
 
 class TForm1 : public TForm {
-public:
+  public:
     using TForm::TForm;
     // Stops a loader that still runs: nothing of it may outlive the window.
     ~TForm1() override;
@@ -103,11 +103,11 @@ public:
     // The lock over the objects that the main thread and the workers share.
     std::recursive_mutex& Shared() { return shared_; }
 
-protected:
+  protected:
     const char* FormDescription() const override;
     void DeclarePublished(TPublished& published) override;
 
-private:
+  private:
     std::recursive_mutex shared_;
 };
 

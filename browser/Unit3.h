@@ -5,7 +5,7 @@
 #include "vcl/StdCtrls.h"
 
 class TForm2 : public TForm {
-public:
+  public:
     using TForm::TForm;
 
     TEdit* edt1 = nullptr;
@@ -13,7 +13,7 @@ public:
 
     void btn1Click(TObject* Sender);
 
-protected:
+  protected:
     const char* FormDescription() const override;
     void DeclarePublished(TPublished& published) override;
 };

@@ -84,7 +84,8 @@ void Tfrmmain::WriteEnvironmentBlock(TRegistry& reg, const AnsiString& client_ho
     RewriteWhenDifferent(reg, "ORACLE_HOME", client_home);
     RewriteWhenDifferent(reg, "TNS_ADMIN", client_home);
     const AnsiString path = reg.ReadString("path");
-    if (path.find(client_home) == AnsiString::npos) reg.WriteExpandString("path", path + ";" + client_home);
+    if (path.find(client_home) == AnsiString::npos)
+        reg.WriteExpandString("path", path + ";" + client_home);
 }
 
 void Tfrmmain::WriteDataSource(TRegistry& reg, const AnsiString& driver) {
@@ -94,10 +95,18 @@ void Tfrmmain::WriteDataSource(TRegistry& reg, const AnsiString& driver) {
         const char* name;
         AnsiString content;
     } values[] = {
-        {"Driver", driver},         {"DSN", sid},          {"Description", sid},
-        {"UID", user},              {"PWD", ""},           {"SERVER", sid},
-        {"BufferSize", "65535"},    {"SynonymColumns", "1"}, {"Remarks", "0"},
-        {"StdDayOfWeek", "1"},      {"GuessTheColDef", "0"}, {"StripTrailingZero", "0"},
+        {"Driver", driver},
+        {"DSN", sid},
+        {"Description", sid},
+        {"UID", user},
+        {"PWD", ""},
+        {"SERVER", sid},
+        {"BufferSize", "65535"},
+        {"SynonymColumns", "1"},
+        {"Remarks", "0"},
+        {"StdDayOfWeek", "1"},
+        {"GuessTheColDef", "0"},
+        {"StripTrailingZero", "0"},
     };
     for (const auto& value : values) WriteWhenMissing(reg, value.name, value.content);
     for (const auto& value : values) {

@@ -8,8 +8,10 @@ AnsiString FavouritesCreationString(const AnsiString& file_name) {
 }
 
 AnsiString FavouritesConnectionString(const AnsiString& file_name) {
-    return Format("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%s;Mode=ReadWrite;Persist Security Info=false;",
-                  {file_name});
+    return Format(
+        "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%s;Mode=ReadWrite;Persist Security "
+        "Info=false;",
+        {file_name});
 }
 
 AnsiString FavouritesCreateStatement() {
@@ -25,10 +27,12 @@ AnsiString FavouritesQuery() { return "select 常用数据表,id from tablecy  o
 
 AnsiString UserListQuery() { return "SELECT username as 用户 FROM ALL_USERS  order by 用户"_a; }
 
-AnsiString OdbcConnectionString(const AnsiString& password, const AnsiString& user, const AnsiString& sid) {
-    const AnsiString format =
-        AnsiString("Provider=MSDASQL.1;Password=%s;Persist Security Info=True;User ID=%s;Mode=Read;Extended Properties=") +
-        "\"" + "DSN=%s;UID=%s;PWD=%s;SERVER=%s;" + "\"";
+AnsiString OdbcConnectionString(const AnsiString& password, const AnsiString& user,
+                                const AnsiString& sid) {
+    const AnsiString format = AnsiString(
+                                  "Provider=MSDASQL.1;Password=%s;Persist Security Info=True;User "
+                                  "ID=%s;Mode=Read;Extended Properties=") +
+                              "\"" + "DSN=%s;UID=%s;PWD=%s;SERVER=%s;" + "\"";
     return Format(format, {db::QuoteOleDbValue(password), db::QuoteOleDbValue(user),
                            db::OdbcValueInOleDbQuotes(sid), db::OdbcValueInOleDbQuotes(user),
                            db::OdbcValueInOleDbQuotes(password), db::OdbcValueInOleDbQuotes(sid)});

@@ -9,7 +9,7 @@
 #include "vcl/StdCtrls.h"
 
 class Tfrmmain : public TForm {
-public:
+  public:
     using TForm::TForm;
 
     TGroupBox* grp1 = nullptr;
@@ -39,11 +39,11 @@ public:
     void ipsidKeyPress(TObject* Sender, char& Key);
     void unameKeyPress(TObject* Sender, char& Key);
 
-protected:
+  protected:
     const char* FormDescription() const override;
     void DeclarePublished(TPublished& published) override;
 
-private:
+  private:
     void WriteEnvironmentBlock(class TRegistry& reg, const AnsiString& client_home);
     void WriteDataSource(class TRegistry& reg, const AnsiString& driver);
     void StartSqlPlus(const AnsiString& sid);

@@ -60,7 +60,8 @@ void TADOConnection::GetTableNames(TStringList* list, bool system_tables) {
     }
 }
 
-bool TADOConnection::SetProperty(const std::string& name, const TPropValue& value, TReader& reader) {
+bool TADOConnection::SetProperty(const std::string& name, const TPropValue& value,
+                                 TReader& reader) {
     if (name == "LoginPrompt") {
         SetLoginPrompt(value.AsBoolean());
         return true;
@@ -138,11 +139,11 @@ void TADOQuery::SetMaxRecords(int value) {
 }
 
 class TADOQuery::Operation {
-public:
+  public:
     explicit Operation(TADOQuery& query) : query_(query) { query_.BeginOperation(); }
     ~Operation() { query_.EndOperation(); }
 
-private:
+  private:
     TADOQuery& query_;
 };
 
@@ -219,15 +220,16 @@ AnsiString BaseTableOfSelect(const AnsiString& sql) {
         at = upper.find("FROM", at);
         if (at == AnsiString::npos) return AnsiString();
         const bool word_start = at == 0 || std::isspace(static_cast<unsigned char>(upper[at - 1]));
-        const bool word_end = at + 4 >= upper.size() || std::isspace(static_cast<unsigned char>(upper[at + 4]));
+        const bool word_end =
+            at + 4 >= upper.size() || std::isspace(static_cast<unsigned char>(upper[at + 4]));
         if (word_start && word_end) break;
         at += 4;
     }
     std::size_t begin = at + 4;
     while (begin < sql.size() && std::isspace(static_cast<unsigned char>(sql[begin]))) ++begin;
     std::size_t end = begin;
-    while (end < sql.size() && !std::isspace(static_cast<unsigned char>(sql[end])) && sql[end] != ';' &&
-           sql[end] != ',' && sql[end] != ')') {
+    while (end < sql.size() && !std::isspace(static_cast<unsigned char>(sql[end])) &&
+           sql[end] != ';' && sql[end] != ',' && sql[end] != ')') {
         ++end;
     }
     return sql.substr(begin, end - begin);

@@ -13,7 +13,7 @@ class TStringList;
 enum TCursorType { ctUnspecified, ctOpenForwardOnly, ctKeyset, ctDynamic, ctStatic };
 
 class TADOConnection : public TComponent {
-public:
+  public:
     explicit TADOConnection(TComponent* owner = nullptr) : TComponent(owner) {}
     ~TADOConnection() override;
 
@@ -31,7 +31,7 @@ public:
 
     bool SetProperty(const std::string& name, const TPropValue& value, TReader& reader) override;
 
-private:
+  private:
     mutable std::mutex mutex_;
     AnsiString connection_string_;
     bool login_prompt_ = true;
@@ -39,7 +39,7 @@ private:
 };
 
 class TADOQuery : public TDataSet {
-public:
+  public:
     explicit TADOQuery(TComponent* owner = nullptr) : TDataSet(owner) {}
     ~TADOQuery() override;
 
@@ -65,12 +65,12 @@ public:
 
     bool SetProperty(const std::string& name, const TPropValue& value, TReader& reader) override;
 
-protected:
+  protected:
     std::unique_ptr<db::RowStore> OpenResult() override;
     db::Connection& EditConnection() override;
     AnsiString BaseTable() const override;
 
-private:
+  private:
     // The query's own connection, made on first need.
     db::Connection& Connection();
     // Brackets an Open or ExecSQL: a cancel holds from its arrival to the end.
@@ -85,7 +85,7 @@ private:
     std::shared_ptr<db::Connection> connection_;
     // Guards connection_, operations_ and cancelled_ for CancelRunning.
     mutable std::mutex connection_mutex_;
-    int operations_ = 0;     // Opens and ExecSQLs running now
+    int operations_ = 0;      // Opens and ExecSQLs running now
     bool cancelled_ = false;  // a cancel came during the running ones
 };
 

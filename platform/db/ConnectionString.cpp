@@ -50,7 +50,8 @@ std::string_view TrimBlanks(std::string_view s) {
 [[noreturn]] void Malformed(ConnectionString::Dialect dialect) {
     if (dialect == ConnectionString::Dialect::OleDb)
         throw EProviderError(
-            "Format of the initialization string does not conform to the OLE DB connection string rules.",
+            "Format of the initialization string does not conform to the OLE DB connection string "
+            "rules.",
             "80004005");
     throw EProviderError("[ODBC Driver Manager] Invalid connection string attribute", "01S00");
 }

@@ -21,7 +21,9 @@ bool IsNumeric(db::FieldType type) {
 TField::TField(TDataSet* dataset, int index, db::ColumnDesc desc)
     : dataset_(dataset), index_(index), desc_(std::move(desc)) {}
 
-TAlignment TField::Alignment() const { return IsNumeric(desc_.type) ? taRightJustify : taLeftJustify; }
+TAlignment TField::Alignment() const {
+    return IsNumeric(desc_.type) ? taRightJustify : taLeftJustify;
+}
 
 void TField::CheckAttached() const {
     if (index_ < 0) dataset_->Fail("Field '" + desc_.name + "' not found");
@@ -290,8 +292,9 @@ std::optional<std::string_view> TDataSet::ActiveCell(int field) const {
     if (state_ == dsInactive) return std::nullopt;
     const std::size_t stored = rows_->RowCount();
     const int row = active_override_ ? *active_override_ : current_;
-    const bool in_buffer = (state_ == dsInsert && (!active_override_ || row == static_cast<int>(stored))) ||
-                           (state_ == dsEdit && row == current_);
+    const bool in_buffer =
+        (state_ == dsInsert && (!active_override_ || row == static_cast<int>(stored))) ||
+        (state_ == dsEdit && row == current_);
     if (in_buffer) {
         const auto& cell = buffer_.at(field);
         return cell ? std::optional<std::string_view>(*cell) : std::nullopt;
@@ -421,7 +424,8 @@ void TDataSet::Post() {
         // A refused row stays pending with its values.
         std::vector<AnsiString> columns;
         for (const auto& field : fields_) columns.push_back(field->FieldName());
-        std::vector<db::RowStore::Cell> stored = EditConnection().InsertRow(BaseTable(), columns, buffer_);
+        std::vector<db::RowStore::Cell> stored =
+            EditConnection().InsertRow(BaseTable(), columns, buffer_);
         rows_->AppendRow(stored);
         current_ = static_cast<int>(rows_->RowCount()) - 1;
     } else if (state_ == dsEdit) {
@@ -432,7 +436,8 @@ void TDataSet::Post() {
             columns.push_back(fields_[i]->FieldName());
             values.push_back(buffer_[i]);
         }
-        if (!columns.empty()) EditConnection().UpdateRow(UpdateLocatorOf(current_), columns, values);
+        if (!columns.empty())
+            EditConnection().UpdateRow(UpdateLocatorOf(current_), columns, values);
         rows_->ReplaceRow(current_, buffer_);
     } else {
         return;

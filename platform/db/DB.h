@@ -24,7 +24,7 @@ class TDataSet;
 // unknown field does. A later result with a column of the same name takes the
 // object back, so the retired ones never outnumber the names seen.
 class TField : public TObject {
-public:
+  public:
     TField(TDataSet* dataset, int index, db::ColumnDesc desc);
 
     const AnsiString& FieldName() const { return desc_.name; }
@@ -44,7 +44,7 @@ public:
     void SetAsString(const AnsiString& value) { SetValue(value); }
     void Clear();
 
-private:
+  private:
     friend class TDataSet;
     // Fails unless the field belongs to the dataset's current result.
     void CheckAttached() const;
@@ -56,7 +56,7 @@ private:
 
 // Receives a dataset's changes; called on the thread that made the change.
 class TDataLink {
-public:
+  public:
     virtual ~TDataLink() = default;
     virtual void DataSetChanged() = 0;
     // The dataset is being destroyed: forget it, do not unlink.
@@ -64,7 +64,7 @@ public:
 };
 
 class TDataSet : public TComponent {
-public:
+  public:
     explicit TDataSet(TComponent* owner = nullptr);
     ~TDataSet() override;
 
@@ -110,11 +110,11 @@ public:
     // Makes a row the active record for field reads and RecNo, without moving
     // the current row; for controls that draw rows other than the current one.
     class ActiveRecordScope {
-    public:
+      public:
         ActiveRecordScope(TDataSet& dataset, int row);
         ~ActiveRecordScope();
 
-    private:
+      private:
         TDataSet& dataset_;
         std::optional<int> saved_;
     };
@@ -127,7 +127,7 @@ public:
     void AddDataLink(TDataLink* link);
     void RemoveDataLink(TDataLink* link);
 
-protected:
+  protected:
     // Fetches the whole result; runs without the lock.
     virtual std::unique_ptr<db::RowStore> OpenResult() = 0;
     virtual db::Connection& EditConnection() = 0;
@@ -136,7 +136,7 @@ protected:
     [[noreturn]] void Fail(const AnsiString& text) const;
     void Changed();
 
-private:
+  private:
     friend class TField;
     // The row store index of the active row, or -1 for the insert buffer / none.
     int ActiveIndex() const;
@@ -168,7 +168,7 @@ private:
 };
 
 class TDataSource : public TComponent {
-public:
+  public:
     explicit TDataSource(TComponent* owner = nullptr) : TComponent(owner) {}
     TDataSet* DataSet() const { return dataset_; }
     void SetDataSet(TDataSet* dataset) { dataset_ = dataset; }
@@ -177,7 +177,7 @@ public:
 
     bool SetProperty(const std::string& name, const TPropValue& value, TReader& reader) override;
 
-private:
+  private:
     TDataSet* dataset_ = nullptr;
     bool auto_edit_ = true;
 };

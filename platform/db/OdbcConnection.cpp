@@ -120,8 +120,8 @@ std::unique_ptr<RowStore> OdbcConnection::Query(const AnsiString& sql) {
                         reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(max_rows)), 0);
     WString text = Wide(sql);
     Check(SQLExecDirectW(stmt.Get(), text.data(), static_cast<SQLINTEGER>(text.size())), stmt);
-    return odbc::FetchAll(stmt, [&running] { return running.CancelRequested(); }, get_data_in_blocks_,
-                          max_rows);
+    return odbc::FetchAll(
+        stmt, [&running] { return running.CancelRequested(); }, get_data_in_blocks_, max_rows);
 }
 
 std::int64_t OdbcConnection::Execute(const AnsiString& sql) {
@@ -143,7 +143,8 @@ std::vector<TableEntry> OdbcConnection::Tables() {
     Check(SQLTablesW(stmt.Get(), nullptr, 0, nullptr, 0, nullptr, 0, types.data(),
                      static_cast<SQLSMALLINT>(types.size())),
           stmt);
-    auto rows = odbc::FetchAll(stmt, [&running] { return running.CancelRequested(); }, get_data_in_blocks_);
+    auto rows = odbc::FetchAll(
+        stmt, [&running] { return running.CancelRequested(); }, get_data_in_blocks_);
     std::vector<TableEntry> tables;
     for (std::size_t r = 0; r < rows->RowCount(); ++r)
         tables.push_back({AnsiString(rows->Bytes(r, 2)), AnsiString(rows->Bytes(r, 3))});
@@ -185,7 +186,8 @@ std::vector<AnsiString> OdbcConnection::KeyColumns(const AnsiString& table) {
                           static_cast<SQLSMALLINT>(wschema.size()), wname.data(),
                           static_cast<SQLSMALLINT>(wname.size())),
           stmt);
-    auto rows = odbc::FetchAll(stmt, [&running] { return running.CancelRequested(); }, get_data_in_blocks_);
+    auto rows = odbc::FetchAll(
+        stmt, [&running] { return running.CancelRequested(); }, get_data_in_blocks_);
     std::vector<AnsiString> keys;
     for (std::size_t r = 0; r < rows->RowCount(); ++r) keys.emplace_back(rows->Bytes(r, 3));
     return keys;
@@ -216,9 +218,9 @@ std::vector<RowStore::Cell> OdbcConnection::InsertRow(const AnsiString& table,
         marks += params.empty() ? "?" : ", ?";
         params.push_back(&values[i]);
     }
-    AnsiString sql = "INSERT INTO " + table +
-                     (params.empty() ? " DEFAULT VALUES"
-                                     : " (" + names + ") VALUES (" + marks + ")");
+    AnsiString sql =
+        "INSERT INTO " + table +
+        (params.empty() ? " DEFAULT VALUES" : " (" + names + ") VALUES (" + marks + ")");
     if (columns.empty() || !returning_) {
         RunEdit(sql, params, false);
         return values;

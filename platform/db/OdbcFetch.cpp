@@ -143,9 +143,8 @@ std::unique_ptr<RowStore> FetchBlocks(const Handle& stmt, const std::vector<Colu
     SQLULEN fetched = 0;
     const SQLULEN row_array = std::min(kMaxRowArraySize, max_rows);
     Check(SQLSetStmtAttr(h, SQL_ATTR_ROW_BIND_TYPE, SQL_BIND_BY_COLUMN, 0), stmt);
-    Check(
-        SQLSetStmtAttr(h, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(row_array), 0),
-        stmt);
+    Check(SQLSetStmtAttr(h, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(row_array), 0),
+          stmt);
     Check(SQLSetStmtAttr(h, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0), stmt);
 
     // The driver writes every byte that the rows read: no need to clear the buffers.

@@ -4,10 +4,9 @@
 // User ID and Password; DSN=name reads HKLM\SOFTWARE\ODBC\ODBC.INI\<name> and
 // its driver from "ODBC Data Sources", values in the string winning over the
 // data source's. An unknown data source fails with SQLSTATE IM002.
-#include "db/OpenConnection.h"
-
 #include "db/ConnectionString.h"
 #include "db/OdbcConnection.h"
+#include "db/OpenConnection.h"
 #include "db/OracleClient.h"
 #include "win/Registry.h"
 

@@ -17,13 +17,13 @@
 VESKAL_EXCEPTION_CLASS(EDatabaseError, Exception);
 // A provider failure: carries the SQLSTATE (ODBC) or the provider's code.
 class EProviderError : public EDatabaseError {
-public:
+  public:
     EProviderError(AnsiString message, std::string state = {}, std::int64_t native = 0)
         : EDatabaseError(std::move(message)), state_(std::move(state)), native_(native) {}
     const std::string& State() const { return state_; }
     std::int64_t Native() const { return native_; }
 
-private:
+  private:
     std::string state_;
     std::int64_t native_;
 };
@@ -38,14 +38,31 @@ inline constexpr char kTooManyRowsText[] =
     "Key column information is insufficient or incorrect. Too many rows were affected by update.";
 
 enum class FieldType {
-    Unknown, String, WideString, Memo, WideMemo, SmallInt, Integer, LargeInt, Boolean,
-    Float, BCD, FMTBcd, Date, Time, DateTime, Bytes, VarBytes, Blob, Guid,
+    Unknown,
+    String,
+    WideString,
+    Memo,
+    WideMemo,
+    SmallInt,
+    Integer,
+    LargeInt,
+    Boolean,
+    Float,
+    BCD,
+    FMTBcd,
+    Date,
+    Time,
+    DateTime,
+    Bytes,
+    VarBytes,
+    Blob,
+    Guid,
 };
 
 struct ColumnDesc {
-    AnsiString name;            // as the provider reports it (CP936)
+    AnsiString name;  // as the provider reports it (CP936)
     FieldType type = FieldType::Unknown;
-    std::int64_t size = 0;      // characters for texts, bytes for binaries
+    std::int64_t size = 0;  // characters for texts, bytes for binaries
     int precision = 0;
     int scale = 0;
     bool nullable = true;
@@ -55,7 +72,7 @@ struct ColumnDesc {
 // All rows of a result, in one arena: a cell is NULL or bytes (CP936 text in the
 // data-access layer's text form for every type but binaries, which keep raw bytes).
 class RowStore {
-public:
+  public:
     explicit RowStore(std::vector<ColumnDesc> columns);
 
     int ColumnCount() const { return static_cast<int>(columns_.size()); }
@@ -89,7 +106,7 @@ public:
     RowStore& operator=(const RowStore&) = delete;
     ~RowStore();
 
-private:
+  private:
     // A row's cells lie together in one chunk of the arena; cell_ends_ holds
     // each cell's end relative to the row's first byte, the high bit marking
     // NULL. Chunks never move once a row is finished, so views stay valid until
@@ -118,7 +135,7 @@ private:
     // The row being built: where it begins and how many cells it has so far.
     std::size_t open_offset_ = 0;
     std::uint64_t open_first_cell_ = 0;
-    int open_cells_ = -1;  // -1: no row open
+    int open_cells_ = -1;                  // -1: no row open
     std::size_t space_ = ~std::size_t{0};  // room CellSpace granted; ~0: none
 };
 
@@ -129,13 +146,13 @@ struct TableEntry {
 
 // A single-row edit's target: the base table and how to find the row.
 struct RowLocator {
-    AnsiString table;                      // as written in the query's FROM clause
-    std::vector<AnsiString> columns;       // key columns, or all columns when no key
-    std::vector<RowStore::Cell> values;    // their original values
+    AnsiString table;                    // as written in the query's FROM clause
+    std::vector<AnsiString> columns;     // key columns, or all columns when no key
+    std::vector<RowStore::Cell> values;  // their original values
 };
 
 class Connection {
-public:
+  public:
     virtual ~Connection() = default;
     // Query fetches at most this many rows of a result (0: all); the server
     // is asked to stop there too where it can.
@@ -163,12 +180,12 @@ public:
                            const std::vector<RowStore::Cell>& values) = 0;
     virtual void DeleteRow(const RowLocator& where) = 0;
 
-private:
+  private:
     std::size_t max_rows_ = 0;
 };
 
 struct ConnectOptions {
-    bool read_only = false;          // Mode=Read
+    bool read_only = false;  // Mode=Read
     int connect_timeout_seconds = 15;
     int command_timeout_seconds = 30;
     // Rows the driver brings per round trip when it streams; 0: its default.

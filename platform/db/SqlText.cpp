@@ -13,8 +13,8 @@ bool IsPlainIdentifier(std::string_view name) {
             if (trail < 0x40 || trail == 0x7F || trail == 0xFF) return false;
             continue;
         }
-        const bool plain = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') ||
-                           b == '_' || b == '$' || b == '#';
+        const bool plain = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') ||
+                           (b >= '0' && b <= '9') || b == '_' || b == '$' || b == '#';
         if (!plain) return false;
     }
     return true;

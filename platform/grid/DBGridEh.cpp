@@ -4,10 +4,10 @@
 #include <mutex>
 
 #include "grid/GridView.h"
-#include "vcl/QtBridge.h"
 #include "rtl/Streaming.h"
 #include "vcl/FormReader.h"
 #include "vcl/PropertyValues.h"
+#include "vcl/QtBridge.h"
 
 TColumnEh::TColumnEh(TDBGridEh* grid, int index, AnsiString field_name)
     : grid_(grid), index_(index), field_name_(std::move(field_name)) {}
@@ -217,19 +217,20 @@ bool TDBGridEh::SetProperty(const std::string& name, const TPropValue& value, TR
     } else if (name == "Color") {
         SetColor(vcl::ReadColor(value));
     } else if (name == "Options") {
-        SetOptions(vcl::ReadSet<TDBGridOption>(value, {{"dgEditing", dgEditing},
-                                                  {"dgAlwaysShowEditor", dgAlwaysShowEditor},
-                                                  {"dgTitles", dgTitles},
-                                                  {"dgIndicator", dgIndicator},
-                                                  {"dgColumnResize", dgColumnResize},
-                                                  {"dgColLines", dgColLines},
-                                                  {"dgRowLines", dgRowLines},
-                                                  {"dgTabs", dgTabs},
-                                                  {"dgRowSelect", dgRowSelect},
-                                                  {"dgAlwaysShowSelection", dgAlwaysShowSelection},
-                                                  {"dgConfirmDelete", dgConfirmDelete},
-                                                  {"dgCancelOnExit", dgCancelOnExit},
-                                                  {"dgMultiSelect", dgMultiSelect}}));
+        SetOptions(
+            vcl::ReadSet<TDBGridOption>(value, {{"dgEditing", dgEditing},
+                                                {"dgAlwaysShowEditor", dgAlwaysShowEditor},
+                                                {"dgTitles", dgTitles},
+                                                {"dgIndicator", dgIndicator},
+                                                {"dgColumnResize", dgColumnResize},
+                                                {"dgColLines", dgColLines},
+                                                {"dgRowLines", dgRowLines},
+                                                {"dgTabs", dgTabs},
+                                                {"dgRowSelect", dgRowSelect},
+                                                {"dgAlwaysShowSelection", dgAlwaysShowSelection},
+                                                {"dgConfirmDelete", dgConfirmDelete},
+                                                {"dgCancelOnExit", dgCancelOnExit},
+                                                {"dgMultiSelect", dgMultiSelect}}));
     } else if (name == "OptionsEh") {
         SetOptionsEh(vcl::ReadSet<TDBGridEhOption>(
             value, {{"dghFixed3D", dghFixed3D},

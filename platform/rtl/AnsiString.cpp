@@ -1,15 +1,15 @@
 #include "AnsiString.h"
 
-#include <algorithm>
-
-#include <cerrno>
 #include <iconv.h>
+
+#include <algorithm>
+#include <cerrno>
 
 namespace {
 
 // One iconv descriptor per direction and thread; iconv_t is not thread-safe.
 class Converter {
-public:
+  public:
     Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
     ~Converter() {
         if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
@@ -43,7 +43,7 @@ public:
         return out;
     }
 
-private:
+  private:
     iconv_t cd_;
 };
 
@@ -79,7 +79,9 @@ std::size_t Utf8SequenceLength(const char* p, std::size_t left) {
 // its trail byte with it when that one is no ASCII.
 std::size_t BadGbkSequenceLength(const char* p, std::size_t left) {
     const auto lead = static_cast<unsigned char>(p[0]);
-    return (left >= 2 && lead >= 0x81 && lead <= 0xFE && static_cast<unsigned char>(p[1]) >= 0x80) ? 2 : 1;
+    return (left >= 2 && lead >= 0x81 && lead <= 0xFE && static_cast<unsigned char>(p[1]) >= 0x80)
+               ? 2
+               : 1;
 }
 
 }  // namespace
@@ -92,52 +94,56 @@ bool IsLeadByte(std::string_view s, std::size_t i) {
 }
 
 AnsiString FromUtf8(std::string_view utf8) {
-    return Utf82Gbk().Run(utf8.data(), utf8.size(), [](std::string& out, char*& in, std::size_t& left) {
-        out.push_back('?');
-        std::size_t n = Utf8SequenceLength(in, left);
-        in += n;
-        left -= n;
-    });
+    return Utf82Gbk().Run(utf8.data(), utf8.size(),
+                          [](std::string& out, char*& in, std::size_t& left) {
+                              out.push_back('?');
+                              std::size_t n = Utf8SequenceLength(in, left);
+                              in += n;
+                              left -= n;
+                          });
 }
 
 std::string ToUtf8(std::string_view ansi) {
-    return Gbk2Utf8().Run(ansi.data(), ansi.size(), [](std::string& out, char*& in, std::size_t& left) {
-        out.append("\xEF\xBF\xBD");
-        std::size_t n = BadGbkSequenceLength(in, left);
-        in += n;
-        left -= n;
-    });
+    return Gbk2Utf8().Run(ansi.data(), ansi.size(),
+                          [](std::string& out, char*& in, std::size_t& left) {
+                              out.append("\xEF\xBF\xBD");
+                              std::size_t n = BadGbkSequenceLength(in, left);
+                              in += n;
+                              left -= n;
+                          });
 }
 
 AnsiString FromUtf16(std::u16string_view utf16) {
     const char* bytes = reinterpret_cast<const char*>(utf16.data());
-    return Utf162Gbk().Run(bytes, utf16.size() * 2, [](std::string& out, char*& in, std::size_t& left) {
-        out.push_back('?');
-        // A surrogate pair stands for one character.
-        std::size_t n = 2;
-        if (left >= 4) {
-            char16_t unit = static_cast<char16_t>(static_cast<unsigned char>(in[0]) |
-                                                  (static_cast<unsigned char>(in[1]) << 8));
-            if (unit >= 0xD800 && unit <= 0xDBFF) n = 4;
-        }
-        if (n > left) n = left;
-        in += n;
-        left -= n;
-    });
+    return Utf162Gbk().Run(
+        bytes, utf16.size() * 2, [](std::string& out, char*& in, std::size_t& left) {
+            out.push_back('?');
+            // A surrogate pair stands for one character.
+            std::size_t n = 2;
+            if (left >= 4) {
+                char16_t unit = static_cast<char16_t>(static_cast<unsigned char>(in[0]) |
+                                                      (static_cast<unsigned char>(in[1]) << 8));
+                if (unit >= 0xD800 && unit <= 0xDBFF) n = 4;
+            }
+            if (n > left) n = left;
+            in += n;
+            left -= n;
+        });
 }
 
 std::u16string ToUtf16(std::string_view ansi) {
     // Plain ASCII, the usual case for values, needs no converter.
-    if (std::all_of(ansi.begin(), ansi.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    if (std::all_of(ansi.begin(), ansi.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
         return std::u16string(ansi.begin(), ansi.end());
     }
-    std::string bytes =
-        Gbk2Utf16().Run(ansi.data(), ansi.size(), [](std::string& out, char*& in, std::size_t& left) {
-            out.append("\xFD\xFF");
-            std::size_t n = BadGbkSequenceLength(in, left);
-            in += n;
-            left -= n;
-        });
+    std::string bytes = Gbk2Utf16().Run(ansi.data(), ansi.size(),
+                                        [](std::string& out, char*& in, std::size_t& left) {
+                                            out.append("\xFD\xFF");
+                                            std::size_t n = BadGbkSequenceLength(in, left);
+                                            in += n;
+                                            left -= n;
+                                        });
     return std::u16string(reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / 2);
 }
 

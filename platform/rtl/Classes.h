@@ -10,7 +10,7 @@
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 
 class TStringList {
-public:
+  public:
     int Add(const AnsiString& s);
     void Clear() { items_.clear(); }
     int Count() const { return static_cast<int>(items_.size()); }
@@ -33,6 +33,6 @@ public:
     // when a write falls short.
     void SaveToFile(const AnsiString& file_name) const;
 
-private:
+  private:
     std::vector<AnsiString> items_;
 };

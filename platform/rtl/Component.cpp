@@ -15,7 +15,8 @@ TComponent::~TComponent() {
     if (owner_) {
         auto& list = owner_->components_;
         list.erase(std::remove(list.begin(), list.end(), this), list.end());
-        for (TComponent* sibling : std::vector<TComponent*>(list)) sibling->Notification(this, opRemove);
+        for (TComponent* sibling : std::vector<TComponent*>(list))
+            sibling->Notification(this, opRemove);
     }
 }
 

@@ -6,18 +6,18 @@
 #include "AnsiString.h"
 
 class Exception : public std::exception {
-public:
+  public:
     explicit Exception(AnsiString message) : message_(std::move(message)) {}
     const AnsiString& Message() const noexcept { return message_; }
     const char* what() const noexcept override { return message_.c_str(); }
 
-private:
+  private:
     AnsiString message_;
 };
 
 #define VESKAL_EXCEPTION_CLASS(Name, Base) \
     class Name : public Base {             \
-    public:                                \
+      public:                              \
         using Base::Base;                  \
     }
 

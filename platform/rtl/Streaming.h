@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "rtl/AnsiString.h"
-#include "rtl/Exceptions.h"
 #include "rtl/Component.h"
+#include "rtl/Exceptions.h"
 
 // One value of a description: 12, 'text', clBtnFace, True, [biSystemMenu] or
 // ('a' 'b'). Texts are code page 936. A wrong kind raises EReadError.

@@ -1,13 +1,14 @@
 #include "SysUtils.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <mutex>
-#include <sys/stat.h>
-#include <unistd.h>
 
 AnsiString Format(const AnsiString& format, std::initializer_list<FormatArg> args) {
     AnsiString out;
@@ -71,10 +72,14 @@ std::int32_t StrToInt(const AnsiString& s) {
     for (; i < s.size(); ++i) {
         char c = s[i];
         int digit;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        else if (base == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-        else throw invalid();
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            throw invalid();
         value = value * base + digit;
         if (value > 0xFFFFFFFFull) throw invalid();
     }

@@ -3,11 +3,11 @@
 #include <QShortcutEvent>
 #include <cctype>
 
+#include "rtl/Streaming.h"
+#include "rtl/SysUtils.h"
 #include "vcl/Dispatch.h"
 #include "vcl/QtBridge.h"
 #include "vcl/StdCtrls.h"
-#include "rtl/Streaming.h"
-#include "rtl/SysUtils.h"
 
 namespace {
 
@@ -64,7 +64,8 @@ class ButtonView : public QPushButton, public vcl::ViewLink {
             std::isalnum(text.at(0).unicode())) {
             TWinControl* root = static_cast<TButton*>(control);
             while (root->Parent()) root = root->Parent();
-            const char letter = UpperCase(std::string(1, static_cast<char>(text.at(0).unicode())))[0];
+            const char letter =
+                UpperCase(std::string(1, static_cast<char>(text.at(0).unicode())))[0];
             if (TButton* target = FindAccelerated(root, letter)) {
                 e->accept();
                 static_cast<QPushButton*>(target->NativeWidget())->click();

@@ -5,10 +5,10 @@
 #include <limits>
 #include <memory>
 
+#include "rtl/Streaming.h"
 #include "vcl/Dispatch.h"
 #include "vcl/QtBridge.h"
 #include "vcl/StdCtrls.h"
-#include "rtl/Streaming.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "rtl/Streaming.h"
 #include "vcl/Dispatch.h"
 #include "vcl/FormReader.h"
 #include "vcl/PropertyValues.h"
 #include "vcl/QtBridge.h"
 #include "vcl/StdCtrls.h"
-#include "rtl/Streaming.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include <QLabel>
 #include <QLocale>
 
+#include "rtl/Streaming.h"
 #include "vcl/QtBridge.h"
 #include "vcl/StdCtrls.h"
-#include "rtl/Streaming.h"
 
 namespace {
 

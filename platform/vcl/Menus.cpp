@@ -79,8 +79,7 @@ bool TMenuItem::SetProperty(const std::string& name, const TPropValue& value, TR
     return true;
 }
 
-TPopupMenu::TPopupMenu(TComponent* owner)
-    : TComponent(owner), items_(new TMenuItem(this)) {}
+TPopupMenu::TPopupMenu(TComponent* owner) : TComponent(owner), items_(new TMenuItem(this)) {}
 
 TPopupMenu::~TPopupMenu() {
     for (TControl* control : users_) control->popup_menu_ = nullptr;

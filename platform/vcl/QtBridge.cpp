@@ -1,11 +1,11 @@
 #include "QtBridge.h"
 
 #include <QApplication>
+#include <QPalette>
 #include <QPointer>
+#include <QThread>
 #include <deque>
 #include <mutex>
-#include <QPalette>
-#include <QThread>
 
 namespace vcl {
 
@@ -61,7 +61,7 @@ namespace {
 class MainThreadQueue : public QObject {
     Q_OBJECT
 
-public:
+  public:
     void Push(QObject* context, std::function<void()> call) {
         {
             std::lock_guard lock(mutex_);
@@ -70,7 +70,7 @@ public:
         QMetaObject::invokeMethod(this, "Drain", Qt::QueuedConnection);
     }
 
-public slots:
+  public slots:
     void Drain() {
         std::deque<Posted> calls;
         {
@@ -82,7 +82,7 @@ public slots:
         }
     }
 
-private:
+  private:
     struct Posted {
         QPointer<QObject> context;
         std::function<void()> call;
@@ -102,7 +102,9 @@ MainThreadQueue& Queue() {
 
 }  // namespace
 
-void vcl::PostTo(QObject* context, std::function<void()> call) { Queue().Push(context, std::move(call)); }
+void vcl::PostTo(QObject* context, std::function<void()> call) {
+    Queue().Push(context, std::move(call));
+}
 
 void vcl::StartMainThreadQueue() { Queue(); }
 

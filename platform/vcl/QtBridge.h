@@ -3,12 +3,11 @@
 // Used by the library's own sources and by tests; system code never includes it.
 #pragma once
 
-#include <functional>
-
 #include <QColor>
 #include <QFont>
 #include <QString>
 #include <QWidget>
+#include <functional>
 
 #include "rtl/AnsiString.h"
 #include "vcl/Controls.h"

@@ -13,7 +13,7 @@
 #include "rtl/Exceptions.h"
 
 class TWorkerThread {
-public:
+  public:
     // Starts body at once on a new thread; raises EOSError when the thread
     // cannot be started. Body's result is the thread's exit code.
     static std::shared_ptr<TWorkerThread> Start(std::function<int()> body);
@@ -27,7 +27,7 @@ public:
     // The handle of the worker this code runs on, or nullptr on other threads.
     static TWorkerThread* Current();
 
-private:
+  private:
     TWorkerThread() = default;
 
     std::thread thread_;

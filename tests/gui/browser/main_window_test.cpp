@@ -7,14 +7,14 @@
 #include <thread>
 
 #include "db/SqliteConnection.h"
+#include "gui/setup/LoginFixture.h"
 #include "setup/LoginTexts.h"
 #include "win/ComObj.h"
-#include "gui/setup/LoginFixture.h"
 
 namespace {
 
 class MainWindow : public LoginFixture {
-protected:
+  protected:
     void SetUp() override {
         LoginFixture::SetUp();
         CreateLoginWindow();
@@ -33,9 +33,9 @@ protected:
     }
 };
 
-const TDBGridOptions kTopRowOptions{dgEditing,      dgTitles, dgIndicator, dgColumnResize,
-                                    dgColLines,     dgRowLines, dgTabs,    dgAlwaysShowSelection,
-                                    dgConfirmDelete, dgCancelOnExit};
+const TDBGridOptions kTopRowOptions{
+    dgEditing,  dgTitles, dgIndicator,           dgColumnResize,  dgColLines,
+    dgRowLines, dgTabs,   dgAlwaysShowSelection, dgConfirmDelete, dgCancelOnExit};
 
 }  // namespace
 
@@ -107,7 +107,8 @@ TEST_F(MainWindow, GridsDataObjectsAndMenus) {
         EXPECT_TRUE(g.grid->ReadOnly());
         EXPECT_FALSE(g.grid->Flat());
         EXPECT_EQ(g.grid->Options(), g.options);
-        EXPECT_EQ(g.grid->OptionsEh(), (TDBGridEhOptions{dghFixed3D, dghHighlightFocus, dghClearSelection, dghDialogFind}));
+        EXPECT_EQ(g.grid->OptionsEh(), (TDBGridEhOptions{dghFixed3D, dghHighlightFocus,
+                                                         dghClearSelection, dghDialogFind}));
         EXPECT_EQ(g.grid->PopupMenu(), nullptr);
         EXPECT_TRUE(g.grid->OnDrawColumnCell);
         EXPECT_EQ(static_cast<bool>(g.grid->OnCellClick), g.click_and_keys);
@@ -170,12 +171,9 @@ TEST_F(MainWindow, RightClicksOpenTheGroupsMenus) {
         QWidget* where;
         const char* menu;  // nullptr: none
     } cases[] = {
-        {vcl::WidgetOf(Form1->grp2), nullptr},
-        {Viewport(Form1->dbgrdh1), nullptr},
-        {vcl::WidgetOf(Form1->grp3), "pm2"},
-        {Viewport(Form1->dbgrdh2), "pm2"},
-        {Viewport(Form1->dbgrdh3), "pm3"},
-        {vcl::WidgetOf(Form1->grp1), "pm4"},
+        {vcl::WidgetOf(Form1->grp2), nullptr}, {Viewport(Form1->dbgrdh1), nullptr},
+        {vcl::WidgetOf(Form1->grp3), "pm2"},   {Viewport(Form1->dbgrdh2), "pm2"},
+        {Viewport(Form1->dbgrdh3), "pm3"},     {vcl::WidgetOf(Form1->grp1), "pm4"},
         {Viewport(Form1->dbgrdh4), "pm4"},
     };
     for (const Case& c : cases) {

@@ -228,8 +228,7 @@ TEST_F(GridDraw, GridsOwnDrawingShowsUnderWhatTheHandlerLeaves) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TRect cell;
-        form->on_draw = [&](TDBGridEh* grid, const TRect& rect, TColumnEh* column,
-                            TGridDrawState) {
+        form->on_draw = [&](TDBGridEh* grid, const TRect& rect, TColumnEh* column, TGridDrawState) {
             if (grid != g || form->qry1->RecNo() != 2 || column->Index() != 0) return;
             cell = rect;
             c.draw(grid->Canvas(), rect);

@@ -26,7 +26,7 @@ TEST_F(GridLazyView, ViewMadeLateShowsWhatTheDatasetDidMeanwhile) {
     EXPECT_EQ(view->model()->headerData(1, Qt::Horizontal).toString(), "name");
     EXPECT_EQ(view->currentIndex().row(), 3);
     EXPECT_EQ(view->currentIndex().column(), 2);
-    EXPECT_FALSE(view->horizontalHeader()->isHidden());  // dgTitles
+    EXPECT_FALSE(view->horizontalHeader()->isHidden());                  // dgTitles
     EXPECT_EQ(view->editTriggers(), QAbstractItemView::NoEditTriggers);  // ReadOnly
 }
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "Unit1.h"
-#include "grid/DBGridEh.h"
 #include "Unit3.h"
+#include "grid/DBGridEh.h"
 #include "main.h"
 #include "rtl/SysUtils.h"
 #include "vcl/QtBridge.h"
@@ -41,7 +41,7 @@ inline std::ostream& operator<<(std::ostream& out, const StoredValue& v) {
 }
 
 class LoginFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/veskal-setup-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -141,8 +141,10 @@ protected:
     std::vector<ShownBox> boxes_;
 };
 
-inline const AnsiString kEnvironment1 = "\\SYSTEM\\ControlSet001\\Control\\Session Manager\\Environment";
-inline const AnsiString kEnvironment2 = "\\SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment";
+inline const AnsiString kEnvironment1 =
+    "\\SYSTEM\\ControlSet001\\Control\\Session Manager\\Environment";
+inline const AnsiString kEnvironment2 =
+    "\\SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment";
 inline const AnsiString kDataSources = "\\SOFTWARE\\ODBC\\ODBC.INI\\";
 inline const AnsiString kDataSourceList = "\\SOFTWARE\\ODBC\\ODBC.INI\\ODBC Data Sources";
 inline const AnsiString kFileDataSources = "\\SOFTWARE\\ODBC\\ODBC.INI\\ODBC File DSN";

@@ -7,7 +7,7 @@ constexpr auto SZ = TRegDataType::REG_SZ;
 constexpr auto EXPAND = TRegDataType::REG_EXPAND_SZ;
 
 class ClientRegistry : public LoginFixture {
-protected:
+  protected:
     void SetUp() override {
         LoginFixture::SetUp();
         CreateLoginWindow();
@@ -65,9 +65,11 @@ TEST_F(ClientRegistry, FreshRegistryGetsEveryValueWithItsType) {
     EXPECT_EQ(ValuesOf(kEnvironment1), ExpectedEnvironment(";" + home_));
     EXPECT_EQ(ValuesOf(kEnvironment2), ExpectedEnvironment(";" + home_));
     EXPECT_EQ(ValuesOf(kDataSources + "tx52744"), ExpectedDataSource("tx52744", "scott"));
-    EXPECT_EQ(ValuesOf(kDataSourceList), (KeyValues{{"tx52744", {SZ, "Microsoft ODBC for Oracle"}}}));
+    EXPECT_EQ(ValuesOf(kDataSourceList),
+              (KeyValues{{"tx52744", {SZ, "Microsoft ODBC for Oracle"}}}));
     EXPECT_EQ(ValuesOf(kFileDataSources),
-              (KeyValues{{"DefaultDSNDir", {SZ, "C:\\\\Program Files\\\\Common Files\\\\ODBC\\\\Data Sources"}}}));
+              (KeyValues{{"DefaultDSNDir",
+                          {SZ, "C:\\\\Program Files\\\\Common Files\\\\ODBC\\\\Data Sources"}}}));
     EXPECT_EQ(GetCurrentDir() + "/", folder_);
 }
 
@@ -105,7 +107,8 @@ TEST_F(ClientRegistry, SecondIdenticalRunWritesNothing) {
 TEST_F(ClientRegistry, NewUserRewritesUidAndKeepsAStoredPassword) {
     frmmain->regcreat();
     Put(kDataSources + "tx52744", "PWD", "secret");
-    Put(kDataSources + "tx52744", "Driver", "C:\\WINDOWS\\system32\\msorcl32.dll");  // single backslashes
+    Put(kDataSources + "tx52744", "Driver",
+        "C:\\WINDOWS\\system32\\msorcl32.dll");  // single backslashes
     Put(kDataSourceList, "tx52744", "Another driver");
     frmmain->uname->SetText("adams");
     frmmain->regcreat();
@@ -124,9 +127,9 @@ TEST_F(ClientRegistry, PathGetsTheClientHomeOnlyWhenItLacksIt) {
     } cases[] = {
         {"C:\\bin", SZ, "C:\\bin;" + home_, EXPAND},
         {"C:\\bin;", EXPAND, "C:\\bin;;" + home_, EXPAND},
-        {"x;" + home_ + "/sub", SZ, "x;" + home_ + "/sub", SZ},  // a longer entry counts
+        {"x;" + home_ + "/sub", SZ, "x;" + home_ + "/sub", SZ},          // a longer entry counts
         {UpperCase(home_), SZ, UpperCase(home_) + ";" + home_, EXPAND},  // case counts
-        {"%SystemRoot%", EXPAND, "%SystemRoot%;" + home_, EXPAND},  // not expanded
+        {"%SystemRoot%", EXPAND, "%SystemRoot%;" + home_, EXPAND},       // not expanded
     };
     for (const auto& c : cases) {
         Put(kEnvironment1, "Path", c.path, c.type);

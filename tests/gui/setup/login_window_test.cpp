@@ -13,7 +13,7 @@
 namespace {
 
 class LoginWindow : public LoginFixture {
-protected:
+  protected:
     void SetUp() override {
         LoginFixture::SetUp();
         Application->SetTitle("Kestrivo Dunmarel　编写：Tovanek"_a);
@@ -50,7 +50,8 @@ TEST_F(LoginWindow, LayoutAsDescribed) {
     EXPECT_EQ(frmmain->Caption(), "登录窗口"_a);
     EXPECT_EQ(window->windowTitle(), QString::fromUtf8("登录窗口"));
     EXPECT_EQ(window->size(), QSize(249, 216));
-    EXPECT_FALSE(window->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    EXPECT_FALSE(window->windowFlags() &
+                 (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     EXPECT_FALSE(window->isVisible());
     struct Row {
         TControl* control;
@@ -197,8 +198,8 @@ TEST_F(LoginWindow, EnterMovesOnAndASecondEnterOnTheButtonLogsIn) {
     EXPECT_EQ(Focused(), frmmain->ipadd);
     frmmain->ipadd->SetText("127.0.0.1");
     frmmain->ipport->SetText("1");  // nothing listens there: the log-in fails quietly
-    for (TControl* next : std::initializer_list<TControl*>{frmmain->ipport, frmmain->ipsid,
-                                                           frmmain->uname, frmmain->upass, frmmain->btn1}) {
+    for (TControl* next : std::initializer_list<TControl*>{
+             frmmain->ipport, frmmain->ipsid, frmmain->uname, frmmain->upass, frmmain->btn1}) {
         Press(Qt::Key_Return);
         EXPECT_EQ(Focused(), next);
     }
@@ -215,9 +216,9 @@ TEST_F(LoginWindow, EscapeDoesNothingAndTabCycles) {
     EXPECT_TRUE(vcl::WidgetOf(frmmain)->isVisible());
     EXPECT_FALSE(Application->Terminated());
     EXPECT_EQ(Focused(), frmmain->ipadd);
-    for (TControl* next : std::initializer_list<TControl*>{frmmain->ipport, frmmain->ipsid, frmmain->uname,
-                                                           frmmain->upass, frmmain->btn1, frmmain->btn2,
-                                                           frmmain->ipadd}) {
+    for (TControl* next : std::initializer_list<TControl*>{
+             frmmain->ipport, frmmain->ipsid, frmmain->uname, frmmain->upass, frmmain->btn1,
+             frmmain->btn2, frmmain->ipadd}) {
         Press(Qt::Key_Tab);
         EXPECT_EQ(Focused(), next);
     }

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "rtl/Streaming.h"
 #include "vcl/Forms.h"
 #include "vcl/QtBridge.h"
 #include "vcl/StdCtrls.h"
-#include "rtl/Streaming.h"
 
 struct ShownBox {
     TMsgDlgType type;

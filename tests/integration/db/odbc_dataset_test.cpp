@@ -10,7 +10,7 @@
 namespace {
 
 class OdbcDataset : public OdbcFixture {
-protected:
+  protected:
     void SetUp() override {
         OdbcFixture::SetUp();
         CoInitialize();
@@ -91,7 +91,8 @@ TEST_F(OdbcDataset, ARowDeletedMeanwhileCannotBeUpdated) {
         FAIL();
     } catch (const EDatabaseError& e) {
         EXPECT_EQ(e.Message(),
-                  "Row cannot be located for updating. Some values may have been changed since it was last read.");
+                  "Row cannot be located for updating. Some values may have been changed since it "
+                  "was last read.");
     }
 }
 

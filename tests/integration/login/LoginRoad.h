@@ -16,15 +16,17 @@ struct StandInServer {
 };
 
 class LoginRoad : public LoginFixture {
-protected:
+  protected:
     void SetUp() override {
         LoginFixture::SetUp();
         for (const char* name : {"STANDIN_HOST", "STANDIN_PORT", "STANDIN_SID", "STANDIN_USER",
                                  "STANDIN_PASSWORD", "ODBCSYSINI"}) {
-            ASSERT_NE(std::getenv(name), nullptr) << name << " is not set: start scripts/standin-db";
+            ASSERT_NE(std::getenv(name), nullptr)
+                << name << " is not set: start scripts/standin-db";
         }
-        server_ = {std::getenv("STANDIN_HOST"), std::getenv("STANDIN_PORT"), std::getenv("STANDIN_SID"),
-                   std::getenv("STANDIN_USER"), std::getenv("STANDIN_PASSWORD")};
+        server_ = {std::getenv("STANDIN_HOST"), std::getenv("STANDIN_PORT"),
+                   std::getenv("STANDIN_SID"), std::getenv("STANDIN_USER"),
+                   std::getenv("STANDIN_PASSWORD")};
         ASSERT_EQ(server_.host, "127.0.0.1");
         unsetenv("TNS_ADMIN");  // the client finds the folder through the registry
         unsetenv("VESKAL_SYSTEM_PASSWORD");
@@ -39,7 +41,9 @@ protected:
         Fill(server_.host, server_.port, server_.sid, server_.user);
         frmmain->upass->SetText(server_.password);
     }
-    void LogIn() { vcl::Dispatch([] { frmmain->btn1Click(frmmain->btn1); }); }
+    void LogIn() {
+        vcl::Dispatch([] { frmmain->btn1Click(frmmain->btn1); });
+    }
 
     bool LoginVisible() const { return frmmain->Visible(); }
     bool MainVisible() const { return Form1->Visible(); }
@@ -47,7 +51,8 @@ protected:
     static std::vector<AnsiString> Column(TDataSet* query, const AnsiString& field) {
         std::vector<AnsiString> texts;
         const int keep = query->RecNo();
-        for (query->First(); !query->Eof(); query->Next()) texts.push_back(query->FieldByName(field)->AsString());
+        for (query->First(); !query->Eof(); query->Next())
+            texts.push_back(query->FieldByName(field)->AsString());
         if (keep > 0) query->SetRecNo(keep);
         return texts;
     }
@@ -56,8 +61,10 @@ protected:
         db::CreateSqliteStore(folder_ + "table.mdb");
         if (!with_table) return;
         db::SqliteConnection store(folder_ + "table.mdb", false);
-        store.Execute("Create table tablecy (ID  Counter,常用数据表 varchar(200),primary key (id))"_a);
-        for (const char* row : rows) store.Execute("insert into tablecy (常用数据表) values ('"_a + row + "')");
+        store.Execute(
+            "Create table tablecy (ID  Counter,常用数据表 varchar(200),primary key (id))"_a);
+        for (const char* row : rows)
+            store.Execute("insert into tablecy (常用数据表) values ('"_a + row + "')");
     }
 
     StandInServer server_;

@@ -5,7 +5,7 @@
 namespace {
 
 class LoginFailure : public LoginRoad {
-protected:
+  protected:
     // The log-in ended at a failure: one error box, the login window stays.
     void ExpectStopped(const AnsiString& text_start) {
         ASSERT_EQ(boxes_.size(), 1u);

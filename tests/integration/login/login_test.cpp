@@ -33,8 +33,9 @@ TEST_F(LoginRoad, FreshFolderCreatesTheStoreSeedsItAndOpensEverything) {
     EXPECT_EQ(Form1->qry1->RecNo(), 1);
     const AnsiString first_user = Form1->qry1->FieldByName("用户"_a)->AsString();
     EXPECT_EQ(first_user, "KPLWE6620370008452");
-    EXPECT_EQ(Form1->qry2->SQL(),
-              "SELECT TABLE_NAME as 用户表 FROM SYS.ALL_TABLES WHERE OWNER = 'KPLWE6620370008452' order by 用户表"_a);
+    EXPECT_EQ(
+        Form1->qry2->SQL(),
+        "SELECT TABLE_NAME as 用户表 FROM SYS.ALL_TABLES WHERE OWNER = 'KPLWE6620370008452' order by 用户表"_a);
     EXPECT_EQ(Form1->qry2->FieldByName("用户表"_a)->AsString(), "T_RUDATASOURCETYPE");
     EXPECT_EQ(Form1->qry4->SQL(), "SELECT * FROM " + kFirstFavourite);
     EXPECT_EQ(Form1->qry4->RecordCount(), 200);
@@ -125,9 +126,11 @@ TEST_F(LoginRoad, ConnectionStringValuesCannotChangeItsMeaning) {
     EXPECT_EQ(OdbcConnectionString("pw", "scott", "tx52744"),
               "Provider=MSDASQL.1;Password=pw;Persist Security Info=True;User ID=scott;Mode=Read;"
               "Extended Properties=\"DSN=tx52744;UID=scott;PWD=pw;SERVER=tx52744;\"");
-    EXPECT_EQ(OdbcConnectionString("pw", "scott", "tx52744").size(), 132u - 12 + 2 + 5 + 7 + 5 + 2 + 7);
-    EXPECT_EQ(TableListQuery("O'X"),
-              "SELECT TABLE_NAME as 用户表 FROM SYS.ALL_TABLES WHERE OWNER = 'O''X' order by 用户表"_a);
+    EXPECT_EQ(OdbcConnectionString("pw", "scott", "tx52744").size(),
+              132u - 12 + 2 + 5 + 7 + 5 + 2 + 7);
+    EXPECT_EQ(
+        TableListQuery("O'X"),
+        "SELECT TABLE_NAME as 用户表 FROM SYS.ALL_TABLES WHERE OWNER = 'O''X' order by 用户表"_a);
     // A password with separators and quotes logs in as itself, not as other keys.
     LogIn();  // writes the data source and the net service names file
     const AnsiString tricky = "a;DSN=other\";PWD={x}'";
@@ -140,6 +143,7 @@ TEST_F(LoginRoad, ConnectionStringValuesCannotChangeItsMeaning) {
         FAIL() << "the wrong password logged in";
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message().find(tricky), AnsiString::npos);  // the secret stays out of texts
-        EXPECT_NE(e.Message().find("password authentication failed"), AnsiString::npos) << cp936::ToUtf8(e.Message());
+        EXPECT_NE(e.Message().find("password authentication failed"), AnsiString::npos)
+            << cp936::ToUtf8(e.Message());
     }
 }

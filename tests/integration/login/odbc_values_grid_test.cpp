@@ -9,10 +9,12 @@ TEST_F(LoginRoad, EveryCommonTypeOpensAndShowsInTheDataGrid) {
     LogIn();
     ASSERT_TRUE(MainVisible());
     Form1->qry4->SetSQL(
-        "SELECT repeat('x', 3000000) AS \"BIG\", decode(repeat('ab', 1500000), 'escape') AS \"BIN\", "
+        "SELECT repeat('x', 3000000) AS \"BIG\", decode(repeat('ab', 1500000), 'escape') AS "
+        "\"BIN\", "
         "1234567890123456789012345678.0123456789::numeric(38,10) AS \"NUM\", "
         "DATE '2024-02-29' AS \"D\", TIMESTAMP '2024-02-29 13:14:15' AS \"TS\", "
-        "NULL::varchar AS \"NUL\", U&'\\+020000' AS \"OUTSIDE\", "_a + "'数据'::text AS \"CN\""_a);
+        "NULL::varchar AS \"NUL\", U&'\\+020000' AS \"OUTSIDE\", "_a +
+        "'数据'::text AS \"CN\""_a);
     Form1->qry4->Open();
     TDataSet* q = Form1->qry4;
     EXPECT_EQ(q->FieldByName("BIG")->AsString().size(), 3000000u);

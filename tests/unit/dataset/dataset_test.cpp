@@ -13,7 +13,7 @@
 namespace {
 
 class Dataset : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         CoInitialize();
         char dir_template[] = "/tmp/dataset_testXXXXXX";
@@ -95,7 +95,8 @@ TEST_F(Dataset, EmptyResultHasNoRecordNumber) {
     EXPECT_EQ(query_.RecNo(), -1);
     EXPECT_TRUE(query_.Eof());
     EXPECT_EQ(query_.FieldByName("id")->AsString(), "");  // no row reads as empty text
-    EXPECT_EQ(ErrorOf([&] { query_.Delete(); }), "qry3: Cannot perform this operation on an empty dataset");
+    EXPECT_EQ(ErrorOf([&] { query_.Delete(); }),
+              "qry3: Cannot perform this operation on an empty dataset");
 }
 
 TEST_F(Dataset, SettingTheTextClosesEvenWhenUnchanged) {
@@ -116,11 +117,14 @@ TEST_F(Dataset, ConnectionStringIsRefusedWhileOpenWithAnotherText) {
 }
 
 TEST_F(Dataset, FailureTextsCarryTheComponentName) {
-    EXPECT_EQ(ErrorOf([&] { query_.First(); }), "qry3: Cannot perform this operation on a closed dataset");
-    EXPECT_EQ(ErrorOf([&] { query_.RecordCount(); }), "qry3: Cannot perform this operation on a closed dataset");
+    EXPECT_EQ(ErrorOf([&] { query_.First(); }),
+              "qry3: Cannot perform this operation on a closed dataset");
+    EXPECT_EQ(ErrorOf([&] { query_.RecordCount(); }),
+              "qry3: Cannot perform this operation on a closed dataset");
     OpenFavourites();
     EXPECT_EQ(ErrorOf([&] { query_.FieldByName("用户"_a); }), "qry3: Field '用户' not found"_a);
-    EXPECT_EQ(ErrorOf([&] { query_.Fields(0)->SetValue("x"); }), "qry3: Dataset not in edit or insert mode");
+    EXPECT_EQ(ErrorOf([&] { query_.Fields(0)->SetValue("x"); }),
+              "qry3: Dataset not in edit or insert mode");
 }
 
 TEST_F(Dataset, EditsAreWrittenAtOnce) {

@@ -38,9 +38,7 @@ class Automation : public ::testing::Test {
     void SetUp() override {
         RegisterOleClass("Veskal.Tally", [] { return std::make_shared<Tally>(); });
     }
-    void TearDown() override {
-        UnregisterOleClass("Veskal.Tally");
-    }
+    void TearDown() override { UnregisterOleClass("Veskal.Tally"); }
     ComThread com_;
 };
 

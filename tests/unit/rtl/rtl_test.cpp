@@ -5,14 +5,17 @@
 TEST(Cp936, LiteralsBecomeGbkBytes) {
     EXPECT_EQ("数据表："_a.size(), 8u);
     EXPECT_EQ(" 数据可写"_a, "\x20\xCA\xFD\xBE\xDD\xBF\xC9\xD0\xB4");
-    EXPECT_EQ("　"_a, "\xA1\xA1");  // U+3000
+    EXPECT_EQ("　"_a, "\xA1\xA1");                     // U+3000
     EXPECT_EQ(cp936::ToUtf8("\x80"), "\xE2\x82\xAC");  // 0x80 is the euro sign
 }
 
 TEST(Cp936, BadInputIsSubstitutedNeverThrown) {
-    EXPECT_EQ(cp936::ToUtf8("a\xB1"), "a\xEF\xBF\xBD");        // lead byte cut at the end
-    EXPECT_EQ(cp936::ToUtf8("\xFF" "b"), "\xEF\xBF\xBD" "b");  // 0xFF is no character
-    EXPECT_EQ(cp936::FromUtf8("x\xF0\xA0\x80\x80y"), "x?y");   // U+20000 lies outside GBK
+    EXPECT_EQ(cp936::ToUtf8("a\xB1"), "a\xEF\xBF\xBD");  // lead byte cut at the end
+    EXPECT_EQ(cp936::ToUtf8("\xFF"
+                            "b"),
+              "\xEF\xBF\xBD"
+              "b");                                           // 0xFF is no character
+    EXPECT_EQ(cp936::FromUtf8("x\xF0\xA0\x80\x80y"), "x?y");  // U+20000 lies outside GBK
     EXPECT_EQ(cp936::FromUtf16(u"\U00020000z"), "?z");
     EXPECT_EQ(cp936::ToUtf16("数据"_a), u"数据");
     EXPECT_EQ(cp936::FromUtf8("\xC3"), "?");  // cut UTF-8 sequence
@@ -29,7 +32,8 @@ TEST(Format, DirectiveWithoutFittingArgumentFails) {
             Format(format, {AnsiString("a")});
             FAIL() << format;
         } catch (const EConvertError& e) {
-            EXPECT_EQ(e.Message(), "Format '" + AnsiString(format) + "' invalid or incompatible with argument");
+            EXPECT_EQ(e.Message(),
+                      "Format '" + AnsiString(format) + "' invalid or incompatible with argument");
         }
     }
 }
@@ -52,7 +56,7 @@ TEST(Strings, CaseFoldingChangesSingleByteLettersOnly) {
         {"a\xB1\x61b", "A\xB1\x61B", "a\xB1\x61b"},
         {"\xB1\xB1\x61", "\xB1\xB1\x41", "\xB1\xB1\x61"},  // the second B1 is the trail
         {"\x80a\xFFb", "\x80A\xFFB", "\x80a\xFFb"},        // no lead bytes
-        {"Xy\xB1", "XY\xB1", "xy\xB1"},                     // a lone lead byte at the end
+        {"Xy\xB1", "XY\xB1", "xy\xB1"},                    // a lone lead byte at the end
         {"\xB1" + std::string(1, '\0') + "a", "\xB1" + std::string(1, '\0') + "A",
          "\xB1" + std::string(1, '\0') + "a"},
     };
@@ -76,9 +80,18 @@ TEST(StrToInt, AcceptsDecimalAndHexForms) {
         const char* text;
         std::int32_t value;
     } cases[] = {
-        {"500", 500},       {" 500", 500},       {"+500", 500},          {"$1F4", 500},
-        {"x1f4", 500},      {"0X1F4", 500},      {"-1", -1},             {"-2147483648", INT32_MIN},
-        {"2147483647", INT32_MAX}, {"$FFFFFFFF", -1}, {"-$1", -1},      {"0", 0},
+        {"500", 500},
+        {" 500", 500},
+        {"+500", 500},
+        {"$1F4", 500},
+        {"x1f4", 500},
+        {"0X1F4", 500},
+        {"-1", -1},
+        {"-2147483648", INT32_MIN},
+        {"2147483647", INT32_MAX},
+        {"$FFFFFFFF", -1},
+        {"-$1", -1},
+        {"0", 0},
     };
     for (const auto& c : cases) EXPECT_EQ(StrToInt(c.text), c.value) << c.text;
 }

@@ -1,10 +1,10 @@
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
-#include <gtest/gtest.h>
 #include <sstream>
 
 #include "rtl/Classes.h"
@@ -13,7 +13,7 @@
 namespace {
 
 class StringListFiles : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char dir_template[] = "/tmp/string_listXXXXXX";
         dir_ = mkdtemp(dir_template);
@@ -80,7 +80,8 @@ TEST_F(StringListFiles, FailuresCarryTheFullPathAndReason) {
         list.LoadFromFile("missing.ora");
         FAIL();
     } catch (const EFOpenError& e) {
-        EXPECT_EQ(e.Message(), "Cannot open file \"" + dir_ + "/missing.ora\". No such file or directory");
+        EXPECT_EQ(e.Message(),
+                  "Cannot open file \"" + dir_ + "/missing.ora\". No such file or directory");
     }
     mkdir("folder", 0755);
     try {

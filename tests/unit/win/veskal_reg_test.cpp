@@ -155,28 +155,36 @@ TEST_F(VeskalReg, RightsMarksAndExport) {
 TEST_F(VeskalReg, CurrentControlSetLinksToTheControlSetSelectedAsCurrent) {
     const std::string control = "\\Control\\Session Manager\\Environment";
     // A new hive has no Select key: the first control set is current.
-    ExpectRun({"add", "HKLM\\SYSTEM\\CurrentControlSet" + control, "/v", "NLS_LANG", "/d", "one"}, 0, kDone);
+    ExpectRun({"add", "HKLM\\SYSTEM\\CurrentControlSet" + control, "/v", "NLS_LANG", "/d", "one"},
+              0, kDone);
     ExpectRun({"query", "HKLM\\SYSTEM"}, 0,
               "HKEY_LOCAL_MACHINE\\SYSTEM\n"
               "\n"
               "HKEY_LOCAL_MACHINE\\SYSTEM\\ControlSet001\n"
               "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\n");
     ExpectRun({"query", "HKLM\\SYSTEM\\ControlSet001" + control}, 0,
-              "HKEY_LOCAL_MACHINE\\SYSTEM\\ControlSet001" + control + "\n    NLS_LANG    REG_SZ    one\n");
+              "HKEY_LOCAL_MACHINE\\SYSTEM\\ControlSet001" + control +
+                  "\n    NLS_LANG    REG_SZ    one\n");
     ExpectRun({"query", "hklm\\system\\currentcontrolset" + control, "/v", "nls_lang"}, 0,
-              "HKEY_LOCAL_MACHINE\\system\\currentcontrolset" + control + "\n    NLS_LANG    REG_SZ    one\n");
+              "HKEY_LOCAL_MACHINE\\system\\currentcontrolset" + control +
+                  "\n    NLS_LANG    REG_SZ    one\n");
 
     // Another current control set: the link follows it, and writes through it land there.
-    ExpectRun({"add", "HKLM\\SYSTEM\\Select", "/v", "Current", "/t", "REG_DWORD", "/d", "2"}, 0, kDone);
+    ExpectRun({"add", "HKLM\\SYSTEM\\Select", "/v", "Current", "/t", "REG_DWORD", "/d", "2"}, 0,
+              kDone);
     ExpectRun({"query", "HKLM\\SYSTEM\\CurrentControlSet" + control}, 1, "", kNotFound);
-    ExpectRun({"add", "HKLM\\SYSTEM\\CurrentControlSet" + control, "/v", "NLS_LANG", "/d", "two"}, 0, kDone);
+    ExpectRun({"add", "HKLM\\SYSTEM\\CurrentControlSet" + control, "/v", "NLS_LANG", "/d", "two"},
+              0, kDone);
     ExpectRun({"query", "HKLM\\SYSTEM\\ControlSet002" + control}, 0,
-              "HKEY_LOCAL_MACHINE\\SYSTEM\\ControlSet002" + control + "\n    NLS_LANG    REG_SZ    two\n");
+              "HKEY_LOCAL_MACHINE\\SYSTEM\\ControlSet002" + control +
+                  "\n    NLS_LANG    REG_SZ    two\n");
     ExpectRun({"query", "HKLM\\SYSTEM\\ControlSet001" + control, "/v", "NLS_LANG"}, 0,
-              "HKEY_LOCAL_MACHINE\\SYSTEM\\ControlSet001" + control + "\n    NLS_LANG    REG_SZ    one\n");
+              "HKEY_LOCAL_MACHINE\\SYSTEM\\ControlSet001" + control +
+                  "\n    NLS_LANG    REG_SZ    one\n");
 
     // A "Current" that names no usable control set counts as the first.
     ExpectRun({"add", "HKLM\\SYSTEM\\Select", "/v", "Current", "/d", "2", "/f"}, 0, kDone);
     ExpectRun({"query", "HKLM\\SYSTEM\\CurrentControlSet" + control, "/v", "NLS_LANG"}, 0,
-              "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet" + control + "\n    NLS_LANG    REG_SZ    one\n");
+              "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet" + control +
+                  "\n    NLS_LANG    REG_SZ    one\n");
 }
