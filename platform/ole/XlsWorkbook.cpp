@@ -1,5 +1,6 @@
 #include "ole/XlsWorkbook.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
@@ -12,7 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
+#include <type_traits>
 
 #include "rtl/Exceptions.h"
 
@@ -243,37 +244,82 @@ void SharedTexts(Records& r, const TextPool& texts, std::uint64_t cells, std::si
     r.End();
 }
 
+// The compound file library and its object system, loaded at the first export:
+// a program that never exports doesn't pay for them at start.
+struct GsfLibrary {
+    void (*init)();
+    GsfOutput* (*output_stdio_new_FILE)(const char*, FILE*, gboolean);
+    GsfOutfile* (*outfile_msole_new)(GsfOutput*);
+    GsfOutput* (*outfile_new_child)(GsfOutfile*, const char*, gboolean);
+    gboolean (*output_write)(GsfOutput*, size_t, const guint8*);
+    gboolean (*output_close)(GsfOutput*);
+    gboolean (*output_is_closed)(const GsfOutput*);
+    void (*object_unref)(gpointer);
+
+    // The loaded library, or nullptr where it or one of its functions is missing.
+    static const GsfLibrary* Get() {
+        static const GsfLibrary* const library = Load();
+        return library;
+    }
+
+  private:
+    static const GsfLibrary* Load() {
+        void* handle = dlopen(VESKAL_GSF_SONAME, RTLD_NOW | RTLD_LOCAL);
+        if (!handle) return nullptr;
+        static GsfLibrary l;
+        bool found = true;
+        auto bind = [&](auto& function, const char* name) {
+            void* symbol = dlsym(handle, name);
+            found = found && symbol;
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(symbol);
+        };
+        bind(l.init, "gsf_init");
+        bind(l.output_stdio_new_FILE, "gsf_output_stdio_new_FILE");
+        bind(l.outfile_msole_new, "gsf_outfile_msole_new");
+        bind(l.outfile_new_child, "gsf_outfile_new_child");
+        bind(l.output_write, "gsf_output_write");
+        bind(l.output_close, "gsf_output_close");
+        bind(l.output_is_closed, "gsf_output_is_closed");
+        bind(l.object_unref, "g_object_unref");
+        if (!found) return nullptr;
+        l.init();
+        return &l;
+    }
+};
+
 // The compound file around the records, written into an open file.
 class CompoundFile {
   public:
-    CompoundFile(const std::string& path, FILE* file) {
-        static std::once_flag once;
-        std::call_once(once, [] { gsf_init(); });
-        sink_ = gsf_output_stdio_new_FILE(path.c_str(), file, TRUE);
-        if (!sink_) throw Exception("The workbook file cannot be written.");
-        outfile_ = gsf_outfile_msole_new(sink_);
-        stream_ = outfile_ ? gsf_outfile_new_child(outfile_, "Workbook", FALSE) : nullptr;
+    CompoundFile(const std::string& path, FILE* file) : gsf_(GsfLibrary::Get()) {
+        if (!gsf_) Fail();
+        sink_ = gsf_->output_stdio_new_FILE(path.c_str(), file, TRUE);
+        if (!sink_) Fail();
+        outfile_ = gsf_->outfile_msole_new(sink_);
+        stream_ = outfile_ ? gsf_->outfile_new_child(outfile_, "Workbook", FALSE) : nullptr;
         if (!stream_) Fail();
     }
     ~CompoundFile() {
         // An unfinished file is thrown away by the caller; only let go here.
-        if (stream_) g_object_unref(stream_);
-        if (outfile_) g_object_unref(outfile_);
-        if (sink_) g_object_unref(sink_);
+        if (stream_) gsf_->object_unref(stream_);
+        if (outfile_) gsf_->object_unref(outfile_);
+        if (sink_) gsf_->object_unref(sink_);
     }
     void Write(const std::string& bytes) {
-        if (!bytes.empty() && !gsf_output_write(stream_, bytes.size(),
-                                                reinterpret_cast<const guint8*>(bytes.data()))) {
+        if (!bytes.empty() && !gsf_->output_write(stream_, bytes.size(),
+                                                  reinterpret_cast<const guint8*>(bytes.data()))) {
             Fail();
         }
     }
     void Finish() {
-        if (!gsf_output_close(stream_) || !gsf_output_close(GSF_OUTPUT(outfile_))) Fail();
-        if (!gsf_output_is_closed(sink_) && !gsf_output_close(sink_)) Fail();
+        if (!gsf_->output_close(stream_) ||
+            !gsf_->output_close(reinterpret_cast<GsfOutput*>(outfile_)))
+            Fail();
+        if (!gsf_->output_is_closed(sink_) && !gsf_->output_close(sink_)) Fail();
     }
 
   private:
     [[noreturn]] void Fail() { throw Exception("The workbook file cannot be written."); }
+    const GsfLibrary* gsf_;
     GsfOutput* sink_ = nullptr;
     GsfOutfile* outfile_ = nullptr;
     GsfOutput* stream_ = nullptr;
