@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
         const char16_t* label;
         const char16_t* text;
         int label_left, label_width, top;
-    } rows[] = {{u"主机地址:", u"192.168.0.1", 7, 63, 16},
+    } rows[] = {{u"主机地址:", u"127.0.0.111", 7, 63, 16},
                 {u"端口:", u"1521", 15, 55, 48},
                 {u"SID:", u"tx52744", 15, 55, 76},
                 {u"　用户名:", u"system", 19, 51, 104},
