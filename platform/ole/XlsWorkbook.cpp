@@ -6,13 +6,13 @@
 #include <gsf/gsf-outfile.h>
 #include <gsf/gsf-output-stdio.h>
 #include <gsf/gsf-utils.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <type_traits>
 
 #include "rtl/Exceptions.h"
@@ -402,23 +402,42 @@ std::string BaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-}  // namespace
-
-[[noreturn]] static void CannotWrite() {
+[[noreturn]] void CannotWrite() {
     throw Exception("The workbook file cannot be written: " + AnsiString(std::strerror(errno)));
 }
 
+// A new file under a short name of its own in folder, whatever the length of
+// the target's name; created only where nothing stands, with the mode the
+// process's file mask leaves of 0666.
+int CreateTemporary(int folder, std::string& name) {
+    static constexpr char kLetters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = ".~xls";
+        for (int i = 0; i < 8; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+        int fd = openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+}  // namespace
+
 void SaveXlsWorkbook(const XlsSheet& sheet, const std::string& path) {
-    std::string temp = Folder(path) + "/." + BaseName(path) + ".XXXXXX";
-    int fd = mkstemp(temp.data());
-    if (fd < 0) CannotWrite();
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    FILE* stream = fdopen(fd, "wb");
+    const int folder = open(Folder(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) CannotWrite();
+    std::string temp;
+    const int fd = CreateTemporary(folder, temp);
+    FILE* stream = fd < 0 ? nullptr : fdopen(fd, "wb");
     if (!stream) {
-        close(fd);
-        unlink(temp.c_str());
+        const int error = errno;
+        if (fd >= 0) {
+            close(fd);
+            unlinkat(folder, temp.c_str(), 0);
+        }
+        close(folder);
+        errno = error;
         CannotWrite();
     }
     try {
@@ -431,10 +450,14 @@ void SaveXlsWorkbook(const XlsSheet& sheet, const std::string& path) {
         if (std::fflush(stream) != 0) CannotWrite();
         FILE* done = stream;
         stream = nullptr;
-        if (std::fclose(done) != 0 || std::rename(temp.c_str(), path.c_str()) != 0) CannotWrite();
+        if (std::fclose(done) != 0 ||
+            renameat(folder, temp.c_str(), folder, BaseName(path).c_str()) != 0)
+            CannotWrite();
     } catch (...) {
         if (stream) std::fclose(stream);
-        unlink(temp.c_str());
+        unlinkat(folder, temp.c_str(), 0);
+        close(folder);
         throw;
     }
+    close(folder);
 }

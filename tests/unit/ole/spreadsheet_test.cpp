@@ -3,14 +3,24 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 
 #include "ole/OleAuto.h"
 #include "support/XlsCells.h"
 #include "unit/ole/ComThread.h"
+
+// Every change of the process's file mask made from this program, counted:
+// the mask is the whole process's, and other threads create files meanwhile.
+std::atomic<int> mask_changes{0};
+extern "C" mode_t umask(mode_t mask) {
+    ++mask_changes;
+    return static_cast<mode_t>(syscall(SYS_umask, mask));
+}
 
 namespace {
 
@@ -163,6 +173,29 @@ TEST_F(Spreadsheet, AFailedSaveLeavesNothingAndKeepsAnExistingFile) {
     EXPECT_EQ(Contents(dir_ + "/existing.xls"), "old contents");
     SaveAs(dir_ + "/existing.xls");
     EXPECT_EQ(ReadXls(dir_ + "/existing.xls").rows, std::vector<std::string>{JsonRow({"new"})});
+}
+
+TEST_F(Spreadsheet, SavesUnderTheLongestNameTheFolderTakes) {
+    Put(1, 1, u"long");
+    const std::string longest = std::string(251, 'n') + ".xls";
+    SaveAs(dir_ + "/" + longest);
+    EXPECT_EQ(Entries(), std::vector<std::string>{longest});
+    EXPECT_EQ(ReadXls(dir_ + "/" + longest).rows, std::vector<std::string>{JsonRow({"long"})});
+    // One byte more is refused by the file system itself.
+    EXPECT_THROW(SaveAs(dir_ + "/" + std::string(252, 'n') + ".xls"), EOleException);
+    EXPECT_EQ(Entries(), std::vector<std::string>{longest});
+}
+
+TEST_F(Spreadsheet, TheFileMaskGivesTheModeAndStaysUnchanged) {
+    Put(1, 1, u"x");
+    const mode_t before = umask(027);
+    const int changes = mask_changes;
+    SaveAs(dir_ + "/masked.xls");
+    EXPECT_EQ(mask_changes, changes);
+    umask(before);
+    struct stat st {};
+    ASSERT_EQ(stat((dir_ + "/masked.xls").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
 TEST(SpreadsheetClasses, CreatableOnlyWithCom) {
