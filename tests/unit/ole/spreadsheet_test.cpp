@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "ole/OleAuto.h"
+#include "ole/XlsWorkbook.h"
 #include "support/XlsCells.h"
 #include "unit/ole/ComThread.h"
 
@@ -118,6 +119,47 @@ TEST_F(Spreadsheet, ManyAndLongTextsCrossRecordBoundaries) {
     EXPECT_NE(long_row.find("\"" + wide_utf8 + "\""), std::string::npos);
     EXPECT_NE(long_row.find("\"last column\"]"), std::string::npos);
     EXPECT_EQ(content.rows[65535], "[\"last row\"]");
+}
+
+TEST_F(Spreadsheet, TheStreamsRecordsHoldTogether) {
+    // Texts of every length up to a few hundred characters, narrow and wide,
+    // repeated and not, so that records end at every kind of place: between
+    // texts, inside a text's characters, just before a text's header; then
+    // the longest texts a cell takes, each across several records.
+    struct Sheet {
+        const char* name;
+        int texts;
+        long strings, buckets, cells;
+        bool continued;
+    } sheets[] = {
+        {"none", 0, 0, 0, 0, false},
+        {"one", 1, 2, 1, 2, false},
+        {"eight a bucket", 1023, 1024, 128, 1029, true},
+        {"sixteen a bucket", 1024, 1025, 65, 1030, true},
+        {"many, and the longest", 40000, 40003, 79, 40202, true},
+    };
+    for (const Sheet& sheet : sheets) {
+        SCOPED_TRACE(sheet.name);
+        workbook_ = application_.Exec("Workbooks").Exec("Add");
+        for (int i = 0; i < sheet.texts; ++i) {
+            std::u16string text(i % 301, i % 3 ? u'n' : u'宽');
+            text += std::u16string(u"0123456789").substr(0, i % 11);
+            Put(i / 200 + 1, i % 200 + 1, u"'" + text + char16_t(u'a' + i % 26));
+            Put(i / 200 + 1, 256, u"'same");
+        }
+        if (sheet.texts > 10000) {
+            Put(65536, 1, std::u16string(XlsSheet::kMaxTextLength, u'宽'));
+            Put(65536, 2, std::u16string(XlsSheet::kMaxTextLength, u'n'));
+        }
+        const std::string path = dir_ + "/records.xls";
+        SaveAs(path);
+        XlsRecords records = CheckXlsRecords(path);
+        EXPECT_EQ(records.faults, "");
+        EXPECT_EQ(records.strings, sheet.strings);
+        EXPECT_EQ(records.buckets, sheet.buckets);
+        EXPECT_EQ(records.cells, sheet.cells);
+        EXPECT_EQ(records.continues > 0, sheet.continued);
+    }
 }
 
 TEST_F(Spreadsheet, PutsOutsideTheSheetFail) {
