@@ -19,58 +19,80 @@
 
 namespace {
 
+// Four characters at a time; the texts of cells are mostly short.
 std::uint32_t Hash(std::u16string_view text) {
-    std::uint32_t h = 2166136261u;
-    for (char16_t c : text) h = (h ^ c) * 16777619u;
-    return h;
+    constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
+    std::uint64_t h = text.size() * kMultiplier;
+    const char16_t* p = text.data();
+    std::size_t n = text.size();
+    for (; n >= 4; p += 4, n -= 4) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        h = (h ^ word) * kMultiplier;
+        h ^= h >> 29;
+    }
+    if (n > 0) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, p, 2 * n);
+        h = (h ^ word) * kMultiplier;
+    }
+    h ^= h >> 32;
+    h *= 0xD6E8FEB86659FD93u;
+    return static_cast<std::uint32_t>(h >> 32);
 }
 
 }  // namespace
 
-std::u16string_view TextPool::At(std::uint32_t index) const {
-    return {chars_.data() + starts_[index], starts_[index + 1] - starts_[index]};
-}
-
-constexpr std::uint32_t kIndexBits = 25;
-constexpr std::uint32_t kIndexMask = (1u << kIndexBits) - 1;
-
 std::uint32_t TextPool::Intern(std::u16string_view text) {
-    // Grown at seven tenths full; the tag in the slot spares most text compares.
-    if ((Count() + 1) * 10 > slots_.size() * 7) Grow();
+    if (Count() >= grow_at_) Grow();
     const std::uint32_t hash = Hash(text);
-    const std::uint32_t tag = (hash >> kIndexBits) << kIndexBits;
+    const std::uint64_t tag = std::uint64_t{hash} << 32;
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-        const std::uint32_t slot = slots_[i];
+        const std::uint64_t slot = slots_[i];
         if (slot == 0) {
             const std::uint32_t index = Count();
-            chars_.insert(chars_.end(), text.begin(), text.end());
+            const std::size_t at = chars_.size();
+            chars_.resize(at + text.size());
+            if (!text.empty()) std::memcpy(&chars_[at], text.data(), 2 * text.size());
             starts_.push_back(static_cast<std::uint32_t>(chars_.size()));
             slots_[i] = tag | (index + 1);
             return index;
         }
-        const std::uint32_t index = (slot & kIndexMask) - 1;
-        if ((slot & ~kIndexMask) == tag && At(index) == text) return index;
+        const std::uint32_t index = static_cast<std::uint32_t>(slot) - 1;
+        if ((slot & ~0xFFFFFFFFull) != tag) continue;
+        const std::u16string_view known = At(index);
+        if (known.size() == text.size() &&
+            (text.empty() || std::memcmp(known.data(), text.data(), 2 * text.size()) == 0))
+            return index;
     }
 }
 
+// Doubled at seven tenths full; the hash in each slot places it again.
 void TextPool::Grow() {
-    std::vector<std::uint32_t> slots(slots_.empty() ? 1024 : slots_.size() * 2, 0);
+    std::vector<std::uint64_t> slots(slots_.empty() ? 1024 : slots_.size() * 2, 0);
     const std::size_t mask = slots.size() - 1;
-    for (std::uint32_t slot : slots_) {
+    for (std::uint64_t slot : slots_) {
         if (slot == 0) continue;
-        std::size_t i = Hash(At((slot & kIndexMask) - 1)) & mask;
+        std::size_t i = (slot >> 32) & mask;
         while (slots[i] != 0) i = (i + 1) & mask;
         slots[i] = slot;
     }
     slots_.swap(slots);
+    grow_at_ = slots_.size() * 7 / 10;
 }
 
 void XlsSheet::SetText(int row, int column, std::u16string_view text) {
     if (rows_.size() <= static_cast<std::size_t>(row)) rows_.resize(row + 1);
     auto& cells = rows_[row];
     if (cells.size() <= static_cast<std::size_t>(column)) {
-        cells.resize(column + 1, 0);
+        widest_ = std::max<std::size_t>(widest_, column + 1);
+        if (cells.capacity() < widest_) cells.reserve(widest_);
+        if (cells.size() == static_cast<std::size_t>(column)) {
+            cells.push_back(0);  // the usual case: cells put left to right
+        } else {
+            cells.resize(column + 1, 0);
+        }
     }
     if (cells[column] == 0) ++cell_count_;
     cells[column] = texts_.Intern(text) + 1;
@@ -115,6 +137,11 @@ class Records {
         std::size_t length = bytes_.size() - length_at_ - 2;
         bytes_[length_at_] = static_cast<char>(length & 0xFF);
         bytes_[length_at_ + 1] = static_cast<char>(length >> 8);
+    }
+    // n more bytes at the end, for the caller to fill.
+    char* Extend(std::size_t n) {
+        bytes_.resize(bytes_.size() + n);
+        return bytes_.data() + bytes_.size() - n;
     }
     std::size_t RecordStart() const { return length_at_ - 2; }
     std::size_t RecordData() const { return bytes_.size() - length_at_ - 2; }
@@ -223,12 +250,11 @@ void SharedTexts(Records& r, const TextPool& texts, std::uint64_t cells, std::si
                 continue;
             }
             std::size_t n = std::min(room, text.size() - done);
-            for (std::size_t i = 0; i < n; ++i) {
-                if (wide) {
-                    r.U16(text[done + i]);
-                } else {
-                    r.U8(text[done + i]);
-                }
+            char* out = r.Extend(n * size);
+            if (wide) {
+                std::memcpy(out, text.data() + done, 2 * n);  // little-endian host
+            } else {
+                for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<char>(text[done + i]);
             }
             done += n;
         }
@@ -359,6 +385,7 @@ void WriteWorkbook(const XlsSheet& sheet, CompoundFile& file) {
         }
     }
     Records out;
+    out.Bytes().reserve((1u << 16) + 8192);
     Bof(out, 0x0010);
     out.Begin(kDimensions);
     out.U32(static_cast<std::uint32_t>(first_row));
@@ -374,12 +401,13 @@ void WriteWorkbook(const XlsSheet& sheet, CompoundFile& file) {
         for (std::size_t column = 0; column < rows[row].size(); ++column) {
             std::uint32_t cell = rows[row][column];
             if (cell == 0) continue;
-            out.Begin(kLabelSst);
-            out.U16(static_cast<unsigned>(row));
-            out.U16(static_cast<unsigned>(column));
-            out.U16(15);
-            out.U32(cell - 1);
-            out.End();
+            // Type, length 10, row, column, cell format 15, text index.
+            const std::uint16_t head[5] = {kLabelSst, 10, static_cast<std::uint16_t>(row),
+                                           static_cast<std::uint16_t>(column), 15};
+            const std::uint32_t index = cell - 1;
+            char* record = out.Extend(14);
+            std::memcpy(record, head, 10);  // little-endian host
+            std::memcpy(record + 10, &index, 4);
         }
         if (out.Bytes().size() > (1u << 16)) {
             file.Write(out.Bytes());

@@ -13,7 +13,9 @@
 class TextPool {
   public:
     std::uint32_t Intern(std::u16string_view text);
-    std::u16string_view At(std::uint32_t index) const;
+    std::u16string_view At(std::uint32_t index) const {
+        return {chars_.data() + starts_[index], starts_[index + 1] - starts_[index]};
+    }
     std::uint32_t Count() const { return static_cast<std::uint32_t>(starts_.size() - 1); }
     std::size_t CharCount() const { return chars_.size(); }
 
@@ -21,9 +23,10 @@ class TextPool {
     void Grow();
     std::vector<char16_t> chars_;
     std::vector<std::uint32_t> starts_{0};
-    // Each slot: seven bits of the text's hash above its index + 1 (a sheet
-    // holds at most 2^24 texts); 0 is a free slot.
-    std::vector<std::uint32_t> slots_;
+    // Each slot: the text's 32-bit hash above its index + 1; 0 is a free slot.
+    // The whole hash spares text compares and a growth reading the texts.
+    std::vector<std::uint64_t> slots_;
+    std::size_t grow_at_ = 0;
 };
 
 class XlsSheet {
@@ -44,6 +47,7 @@ class XlsSheet {
   private:
     TextPool texts_;
     std::vector<std::vector<std::uint32_t>> rows_;
+    std::size_t widest_ = 0;  // a new row starts with room for the widest so far
     std::uint64_t cell_count_ = 0;
 };
 
