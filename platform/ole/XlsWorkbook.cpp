@@ -271,7 +271,10 @@ void SharedTexts(Records& r, const TextPool& texts, std::uint64_t cells, std::si
 }
 
 // The compound file library and its object system, loaded at the first export:
-// a program that never exports doesn't pay for them at start.
+// linked, they and the nine libraries they bring cost about a tenth of the
+// program's start, which one that never exports should not pay. A machine
+// without them is told so once on standard error, since the export itself
+// fails without a message.
 struct GsfLibrary {
     void (*init)();
     GsfOutput* (*output_stdio_new_FILE)(const char*, FILE*, gboolean);
@@ -291,12 +294,13 @@ struct GsfLibrary {
   private:
     static const GsfLibrary* Load() {
         void* handle = dlopen(VESKAL_GSF_SONAME, RTLD_NOW | RTLD_LOCAL);
-        if (!handle) return nullptr;
+        if (!handle) return Missing();
         static GsfLibrary l;
         bool found = true;
         auto bind = [&](auto& function, const char* name) {
+            if (!found) return;  // dlerror names the first one missing
             void* symbol = dlsym(handle, name);
-            found = found && symbol;
+            found = symbol != nullptr;
             function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(symbol);
         };
         bind(l.init, "gsf_init");
@@ -307,9 +311,14 @@ struct GsfLibrary {
         bind(l.output_close, "gsf_output_close");
         bind(l.output_is_closed, "gsf_output_is_closed");
         bind(l.object_unref, "g_object_unref");
-        if (!found) return nullptr;
+        if (!found) return Missing();
         l.init();
         return &l;
+    }
+    static const GsfLibrary* Missing() {
+        std::fprintf(stderr, "Workbooks cannot be written without %s: %s\n", VESKAL_GSF_SONAME,
+                     dlerror());
+        return nullptr;
     }
 };
 
