@@ -51,11 +51,7 @@ std::uint32_t TextPool::Intern(std::u16string_view text) {
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         const std::uint64_t slot = slots_[i];
         if (slot == 0) {
-            const std::uint32_t index = Count();
-            const std::size_t at = chars_.size();
-            chars_.resize(at + text.size());
-            if (!text.empty()) std::memcpy(&chars_[at], text.data(), 2 * text.size());
-            starts_.push_back(static_cast<std::uint32_t>(chars_.size()));
+            const std::uint32_t index = Store(text);
             slots_[i] = tag | (index + 1);
             return index;
         }
@@ -66,6 +62,26 @@ std::uint32_t TextPool::Intern(std::u16string_view text) {
             (text.empty() || std::memcmp(known.data(), text.data(), 2 * text.size()) == 0))
             return index;
     }
+}
+
+// Blocks are added, never grown: no text is copied twice, and only the
+// characters written touch new memory.
+std::uint32_t TextPool::Store(std::u16string_view text) {
+    static_assert(XlsSheet::kMaxTextLength < kBlock);
+    if (kBlock - used_ < text.size()) {
+        if (blocks_.size() == (std::size_t{1} << (32 - kBlockBits)))
+            throw Exception("The sheet holds too many texts.");
+        blocks_.emplace_back(new char16_t[kBlock]);
+        used_ = 0;
+    }
+    const std::uint32_t place =
+        static_cast<std::uint32_t>(blocks_.size() - 1) << kBlockBits | used_;
+    if (!text.empty()) std::memcpy(blocks_.back().get() + used_, text.data(), 2 * text.size());
+    used_ += static_cast<std::uint32_t>(text.size());
+    char_count_ += text.size();
+    places_.push_back(place);
+    sizes_.push_back(static_cast<std::uint16_t>(text.size()));
+    return Count() - 1;
 }
 
 // Doubled at seven tenths full; the hash in each slot places it again.
