@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <random>
 #include <type_traits>
 
@@ -44,10 +45,10 @@ std::uint32_t Hash(std::u16string_view text) {
 }  // namespace
 
 std::uint32_t TextPool::Intern(std::u16string_view text) {
-    if (Count() >= grow_at_) Grow();
+    if (Count() >= grow_at_ || !slots_) Grow();  // !slots_: a pool moved from
     const std::uint32_t hash = Hash(text);
     const std::uint64_t tag = std::uint64_t{hash} << 32;
-    const std::size_t mask = slots_.size() - 1;
+    const std::size_t mask = slot_count_ - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         const std::uint64_t slot = slots_[i];
         if (slot == 0) {
@@ -86,16 +87,21 @@ std::uint32_t TextPool::Store(std::u16string_view text) {
 
 // Doubled at seven tenths full; the hash in each slot places it again.
 void TextPool::Grow() {
-    std::vector<std::uint64_t> slots(slots_.empty() ? 1024 : slots_.size() * 2, 0);
-    const std::size_t mask = slots.size() - 1;
-    for (std::uint64_t slot : slots_) {
+    const std::size_t count = slot_count_ == 0 ? 1024 : slot_count_ * 2;
+    std::unique_ptr<std::uint64_t[], Free> slots(
+        static_cast<std::uint64_t*>(std::calloc(count, sizeof(std::uint64_t))));
+    if (!slots) throw std::bad_alloc();
+    const std::size_t mask = count - 1;
+    for (std::size_t k = 0; slots_ && k < slot_count_; ++k) {
+        const std::uint64_t slot = slots_[k];
         if (slot == 0) continue;
         std::size_t i = (slot >> 32) & mask;
         while (slots[i] != 0) i = (i + 1) & mask;
         slots[i] = slot;
     }
-    slots_.swap(slots);
-    grow_at_ = slots_.size() * 7 / 10;
+    slots_ = std::move(slots);
+    slot_count_ = count;
+    grow_at_ = slot_count_ * 7 / 10;
 }
 
 void XlsSheet::SetText(int row, int column, std::u16string_view text) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,7 +36,13 @@ class TextPool {
     std::size_t char_count_ = 0;
     // Each slot: the text's 32-bit hash above its index + 1; 0 is a free slot.
     // The whole hash spares text compares and a growth reading the texts.
-    std::vector<std::uint64_t> slots_;
+    // Taken zeroed from the system (calloc): a large table's pages come clear,
+    // without a pass that writes them first.
+    struct Free {
+        void operator()(std::uint64_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<std::uint64_t[], Free> slots_;
+    std::size_t slot_count_ = 0;
     std::size_t grow_at_ = 0;
 };
 
