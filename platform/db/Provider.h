@@ -132,6 +132,7 @@ class RowStore {
     std::vector<std::uint32_t> cell_ends_;
     std::vector<Chunk> chunks_;
     std::size_t arena_bytes_ = 0;
+    std::size_t next_chunk_ = 0;  // the size of the next shared chunk
     // The row being built: where it begins and how many cells it has so far.
     std::size_t open_offset_ = 0;
     std::uint64_t open_first_cell_ = 0;
