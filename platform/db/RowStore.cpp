@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <type_traits>
 
 #include "db/Provider.h"
 
@@ -27,9 +28,9 @@ constexpr std::size_t kNoSpace = ~std::size_t{0};
 // that a large result's memory goes back at once (the allocator keeps freed
 // heap pages); they are filled through, so their pages are mapped in one go.
 constexpr std::size_t kMappedSize = std::size_t{256} << 10;
-// Releasing a store whose row and cell tables took more than this returns the
-// allocator's free pages to the system too.
-constexpr std::size_t kTrimBytes = std::size_t{8} << 20;
+
+// Releasing a store of more than this also returns the allocator's free pages.
+constexpr std::size_t kTrimBytes = std::size_t{16} << 20;
 
 bool Mapped(std::size_t capacity) { return capacity >= kMappedSize; }
 
@@ -78,14 +79,50 @@ RowStore::RowStore(std::vector<ColumnDesc> columns) : columns_(std::move(columns
 
 RowStore::~RowStore() {
     for (auto& c : chunks_) Release(c.data, c.capacity);
-    const std::size_t tables =
-        rows_.capacity() * sizeof(RowRef) + cell_ends_.capacity() * sizeof(std::uint32_t);
-    if (tables > kTrimBytes) {
-        std::vector<RowRef>().swap(rows_);
-        std::vector<std::uint32_t>().swap(cell_ends_);
-        malloc_trim(0);
-    }
+    // Fetching a large result leaves the driver's freed blocks in the allocator,
+    // which keeps their pages: hand them back along with the result's own.
+    if (arena_bytes_ > kTrimBytes) malloc_trim(0);
 }
+
+template <typename T>
+RowStore::Table<T>::~Table() {
+    if (data_) Release(reinterpret_cast<char*>(data_), capacity_ * sizeof(T));
+}
+
+template <typename T>
+const T& RowStore::Table<T>::at(std::size_t i) const {
+    if (i >= size_) throw std::out_of_range("RowStore: no such row");
+    return data_[i];
+}
+
+template <typename T>
+void RowStore::Table<T>::Grow() {
+    static_assert(std::is_trivially_copyable_v<T>);
+    const std::size_t fresh = capacity_ ? capacity_ * 2 : 64;
+    char* p = data_ ? Resize(reinterpret_cast<char*>(data_), capacity_ * sizeof(T),
+                             size_ * sizeof(T), fresh * sizeof(T))
+                    : Allocate(fresh * sizeof(T));
+    if (!p) throw std::bad_alloc();
+    data_ = reinterpret_cast<T*>(p);
+    capacity_ = fresh;
+}
+
+template <typename T>
+void RowStore::Table<T>::insert(std::size_t at, const T& value) {
+    if (size_ == capacity_) Grow();
+    std::memmove(data_ + at + 1, data_ + at, (size_ - at) * sizeof(T));
+    data_[at] = value;
+    ++size_;
+}
+
+template <typename T>
+void RowStore::Table<T>::erase(std::size_t at) {
+    std::memmove(data_ + at, data_ + at + 1, (size_ - at - 1) * sizeof(T));
+    --size_;
+}
+
+template class RowStore::Table<RowStore::RowRef>;
+template class RowStore::Table<std::uint32_t>;
 
 void RowStore::Reserve(std::size_t extra) {
     std::size_t row_bytes = chunks_.empty() ? 0 : chunks_.back().size - open_offset_;
@@ -167,7 +204,7 @@ RowStore::RowRef RowStore::Finish() {
     space_ = kNoSpace;
     if (open_cells_ != ColumnCount()) {
         // Drop the partial row so the store stays consistent.
-        cell_ends_.resize(open_first_cell_);
+        cell_ends_.shrink(open_first_cell_);
         if (!chunks_.empty()) chunks_.back().size = open_offset_;
         open_cells_ = -1;
         throw std::logic_error("RowStore::EndRow: wrong number of cells");
@@ -214,7 +251,7 @@ void RowStore::InsertRow(std::size_t before, const std::vector<Cell>& cells) {
     if (before > rows_.size()) throw std::out_of_range("RowStore::InsertRow");
     Store(cells);
     RowRef ref = Finish();
-    rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(before), ref);
+    rows_.insert(before, ref);
 }
 
 void RowStore::ReplaceRow(std::size_t row, const std::vector<Cell>& cells) {
@@ -225,7 +262,7 @@ void RowStore::ReplaceRow(std::size_t row, const std::vector<Cell>& cells) {
 
 void RowStore::EraseRow(std::size_t row) {
     if (row >= rows_.size()) throw std::out_of_range("RowStore::EraseRow");
-    rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(row));
+    rows_.erase(row);
 }
 
 bool RowStore::IsNull(std::size_t row, int column) const {
