@@ -4,7 +4,9 @@
 // Both sides give the driver the settings the log-in's connection string gives it
 // (db::oracle::kFetchSettings, printed with the figures) and fetch blocks of 1,000
 // rows; each measurement runs in a fresh child process; runs alternate.
-// Usage: fetch_bench [RUNS]   (the stand-in server's variables in the environment)
+// Usage: fetch_bench [RUNS]; fetch_bench --picks N opens the table N + 1 times on
+// a thread each and prints the heap in use after each close   (the stand-in server's variables in
+// the environment)
 #include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -18,6 +20,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "db/ADODB.h"
@@ -158,6 +161,36 @@ Sample InChild(Sample (*measure)(const StandInRoad&), const StandInRoad& road) {
     return s;
 }
 
+// The dataset's part of repeated picks of the table: each open on a thread of
+// its own, as the loader does, the result installed and closed again; heap in
+// use after each (all of the allocator's arenas).
+void Picks(const StandInRoad& road, int picks) {
+    WarmDriver(road);
+    CoInitialize();
+    TADOQuery query;
+    query.SetName("qry4");
+    query.SetConnectionString(road.LoginString());
+    query.SetCursorType(ctStatic);
+    std::vector<double> in_use;
+    for (int i = 0; i <= picks; ++i) {
+        query.SetSQL(std::string("SELECT * FROM ") + kTable);
+        std::thread loader([&query] {
+            CoInitialize();
+            query.Open();
+            CoUninitialize();
+        });
+        loader.join();
+        query.Close();
+        malloc_trim(0);
+        in_use.push_back(static_cast<double>(mallinfo2().uordblks) / 1024);
+        std::printf("  pick %2d: heap in use %8.0f KiB, resident %7ld KiB\n", i, in_use.back(),
+                    StatusKib("VmRSS"));
+        std::fflush(stdout);
+    }
+    std::printf("  heap growth over %d picks after the first: %.0f KiB\n", picks,
+                in_use.back() - in_use.front());
+}
+
 Sample CreateTable(const StandInRoad& road) {
     EnsureBenchTable(road.DriverString(kBaselineSettings), kTable);
     return {};
@@ -202,6 +235,11 @@ int main(int argc, char** argv) {
     StandInRoad road = StandInRoad::FromEnvironment();
     road.Install();
     InChild(CreateTable, road);
+    if (argc > 2 && std::strcmp(argv[1], "--picks") == 0) {
+        Picks(road, std::max(1, std::atoi(argv[2])));
+        road.Remove();
+        return 0;
+    }
 
     std::vector<Sample> baseline, measured;
     for (int i = 0; i < runs; ++i) {

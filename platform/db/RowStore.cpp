@@ -26,7 +26,7 @@ constexpr std::size_t kMaxRowBytes = kNullBit - 1;
 constexpr std::size_t kNoSpace = ~std::size_t{0};
 // Chunks this large are mapped from the system and unmapped when released, so
 // that a large result's memory goes back at once (the allocator keeps freed
-// heap pages); they are filled through, so their pages are mapped in one go.
+// heap pages).
 constexpr std::size_t kMappedSize = std::size_t{256} << 10;
 
 // Releasing a store of more than this also returns the allocator's free pages.
@@ -36,8 +36,7 @@ bool Mapped(std::size_t capacity) { return capacity >= kMappedSize; }
 
 char* Allocate(std::size_t size) {
     if (Mapped(size)) {
-        void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE,
-                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED) throw std::bad_alloc();
         return static_cast<char*>(p);
     }
