@@ -189,9 +189,8 @@ std::unique_ptr<RowStore> FetchBlocks(const Handle& stmt, const std::vector<Colu
             store->EndRow();
         }
     }
-    // The columns stay bound to these buffers until the statement is reset or freed.
-    SQLFreeStmt(h, SQL_UNBIND);
-    SQLSetStmtAttr(h, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+    // The columns stay bound to these buffers and the rows-fetched pointer set:
+    // the caller unbinds and resets them, or frees the statement.
     return store;
 }
 
