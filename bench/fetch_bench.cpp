@@ -180,11 +180,13 @@ void Picks(const StandInRoad& road, int picks) {
             CoUninitialize();
         });
         loader.join();
-        query.Close();
+        const auto start = std::chrono::steady_clock::now();
+        query.Close();  // on the thread that shows the rows, as a pick's close
+        const double close_ms = Since(start) * 1e3;
         malloc_trim(0);
         in_use.push_back(static_cast<double>(mallinfo2().uordblks) / 1024);
-        std::printf("  pick %2d: heap in use %8.0f KiB, resident %7ld KiB\n", i, in_use.back(),
-                    StatusKib("VmRSS"));
+        std::printf("  pick %2d: heap in use %8.0f KiB, resident %7ld KiB, close %5.1f ms\n", i,
+                    in_use.back(), StatusKib("VmRSS"), close_ms);
         std::fflush(stdout);
     }
     std::printf("  heap growth over %d picks after the first: %.0f KiB\n", picks,
