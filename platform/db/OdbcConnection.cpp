@@ -111,14 +111,21 @@ OdbcConnection::KeptStatement OdbcConnection::TakeStatement() {
 
 OdbcConnection::KeptStatement::~KeptStatement() {
     const SQLHSTMT h = handle_.Get();
-    // Every fetch sets the row array size and Query the row limit; nothing
-    // binds parameters on a kept statement.
-    const bool clean = SQL_SUCCEEDED(SQLFreeStmt(h, SQL_CLOSE)) &&
-                       SQL_SUCCEEDED(SQLFreeStmt(h, SQL_UNBIND)) &&
-                       SQL_SUCCEEDED(SQLSetStmtAttrW(h, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0));
+    // Every fetch sets its row array size; nothing binds parameters on a kept statement.
+    const bool clean =
+        SQL_SUCCEEDED(SQLFreeStmt(h, SQL_CLOSE)) && SQL_SUCCEEDED(SQLFreeStmt(h, SQL_UNBIND)) &&
+        SQL_SUCCEEDED(SQLSetStmtAttrW(h, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0)) &&
+        (!limited_ ||
+         SQL_SUCCEEDED(SQLSetStmtAttrW(h, SQL_ATTR_MAX_ROWS, reinterpret_cast<SQLPOINTER>(0), 0)));
     if (!clean) return;  // the handle is freed
     std::lock_guard lock(owner_.kept_mutex_);
     if (!owner_.kept_) owner_.kept_ = std::move(handle_);
+}
+
+void OdbcConnection::KeptStatement::Limit(std::size_t rows) {
+    SQLSetStmtAttrW(handle_.Get(), SQL_ATTR_MAX_ROWS,
+                    reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(rows)), 0);
+    limited_ = true;
 }
 
 void OdbcConnection::Cancel() {
@@ -136,9 +143,7 @@ std::unique_ptr<RowStore> OdbcConnection::Query(const AnsiString& sql) {
     KeptStatement stmt = TakeStatement();
     Running running(*this, stmt);
     const std::size_t max_rows = MaxRows();
-    // A hint (0: none), set on every query: the fetch stops there in any case.
-    SQLSetStmtAttrW(stmt.Get(), SQL_ATTR_MAX_ROWS,
-                    reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(max_rows)), 0);
+    if (max_rows) stmt.Limit(max_rows);  // a hint: the fetch stops there in any case
     WString text = Wide(sql);
     Check(SQLExecDirectW(stmt.Get(), text.data(), static_cast<SQLINTEGER>(text.size())), stmt);
     return odbc::FetchAll(

@@ -78,10 +78,13 @@ class OdbcConnection::KeptStatement {
     KeptStatement& operator=(const KeptStatement&) = delete;
     operator const odbc::Handle&() const { return handle_; }
     SQLHSTMT Get() const { return handle_.Get(); }
+    // Asks the server to stop after rows (a hint), until the statement goes back.
+    void Limit(std::size_t rows);
 
   private:
     OdbcConnection& owner_;
     odbc::Handle handle_;
+    bool limited_ = false;
 };
 
 // Makes a statement reachable for Cancel() while it runs.
