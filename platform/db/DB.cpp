@@ -103,13 +103,12 @@ void TDataSet::InstallResult(std::unique_ptr<db::RowStore> rows) {
     RetireFields();
     for (int i = 0; i < rows_->ColumnCount(); ++i) {
         const db::ColumnDesc& column = rows_->Column(i);
-        auto same_name = std::find_if(retired_fields_.begin(), retired_fields_.end(),
-                                      [&](const auto& f) { return f->desc_.name == column.name; });
+        auto same_name = retired_fields_.find(column.name);
         if (same_name == retired_fields_.end()) {
             fields_.push_back(std::make_unique<TField>(this, i, column));
             continue;
         }
-        fields_.push_back(std::move(*same_name));
+        fields_.push_back(std::move(same_name->second));
         retired_fields_.erase(same_name);
         // Same name: only the rest of the description may change.
         db::ColumnDesc& desc = fields_.back()->desc_;
@@ -132,7 +131,8 @@ void TDataSet::InstallResult(std::unique_ptr<db::RowStore> rows) {
 void TDataSet::RetireFields() {
     for (auto& field : fields_) {
         field->index_ = -1;
-        retired_fields_.push_back(std::move(field));
+        const AnsiString name = field->desc_.name;
+        retired_fields_.emplace(name, std::move(field));
     }
     fields_.clear();
 }

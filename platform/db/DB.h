@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "db/Provider.h"
@@ -151,7 +152,8 @@ class TDataSet : public TComponent {
     mutable std::recursive_mutex mutex_;
     std::unique_ptr<db::RowStore> rows_;
     std::vector<std::unique_ptr<TField>> fields_;
-    std::vector<std::unique_ptr<TField>> retired_fields_;
+    // By name, for the next result to take back; names may repeat in a result.
+    std::unordered_multimap<AnsiString, std::unique_ptr<TField>> retired_fields_;
     // Advanced by every Close (SetSQL closes): an open installs its result
     // only while the generation it started in still holds.
     std::uint64_t generation_ = 0;

@@ -74,11 +74,13 @@ OdbcConnection::OdbcConnection(const AnsiString& driver_string, const ConnectOpt
     if (SQL_SUCCEEDED(SQLGetInfoW(dbc_.Get(), SQL_GETDATA_EXTENSIONS, &extensions,
                                   sizeof extensions, nullptr)))
         get_data_in_blocks_ = (extensions & SQL_GD_BLOCK) && (extensions & SQL_GD_BOUND);
-    returning_ = InfoText(dbc_, SQL_DBMS_NAME) == "PostgreSQL";
+    const AnsiString dbms = InfoText(dbc_, SQL_DBMS_NAME);
+    returning_ = dbms == "PostgreSQL";
     // Its driver carries a statement's time-out as a SET before and after every
     // statement; the session's own setting ends a statement with the same error
     // for one round trip here.
-    if (returning_ && options_.command_timeout_seconds > 0) {
+    const bool timeout_for_the_session = dbms == "PostgreSQL";
+    if (timeout_for_the_session && options_.command_timeout_seconds > 0) {
         Handle stmt(SQL_HANDLE_STMT, dbc_);
         WString set = Wide("SET statement_timeout = " +
                            std::to_string(options_.command_timeout_seconds * 1000));

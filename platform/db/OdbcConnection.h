@@ -47,7 +47,7 @@ class OdbcConnection : public Connection {
     AnsiString quote_;  // identifier quote, empty when unsupported
     SQLUSMALLINT identifier_case_ = SQL_IC_UPPER;
     bool get_data_in_blocks_ = false;  // long values can be read inside a fetched block
-    bool returning_ = false;           // the server answers INSERT ... RETURNING
+    bool returning_ = false;           // the server answers INSERT and UPDATE ... RETURNING
     bool session_timeout_ = false;     // the command time-out is the session's setting
 
     // The statement that runs now, reachable for Cancel() from another thread.

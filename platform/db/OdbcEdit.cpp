@@ -39,10 +39,6 @@ class SingleRowTransaction {
     bool active_;
 };
 
-bool IsBinaryType(SQLSMALLINT t) {
-    return t == SQL_BINARY || t == SQL_VARBINARY || t == SQL_LONGVARBINARY;
-}
-
 }  // namespace
 
 // A prepared statement with every value bound as a parameter of the type the
@@ -70,7 +66,7 @@ class OdbcConnection::BoundStatement {
         SQLSMALLINT c_type = SQL_C_WCHAR;
         if (!value) {
             indicators_[i] = SQL_NULL_DATA;
-        } else if (IsBinaryType(type)) {
+        } else if (odbc::IsBinaryType(type)) {
             c_type = SQL_C_BINARY;
             data = const_cast<char*>(value->data());
             length = static_cast<SQLLEN>(value->size());

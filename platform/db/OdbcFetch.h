@@ -17,6 +17,9 @@ namespace db::odbc {
 std::unique_ptr<RowStore> FetchAll(const Handle& stmt, const std::function<bool()>& cancelled,
                                    bool get_data_in_blocks = false, std::size_t max_rows = 0);
 
+// The types whose values travel as raw bytes, not as text.
+bool IsBinaryType(SQLSMALLINT sql_type);
+
 FieldType FieldTypeOf(SQLSMALLINT sql_type, SQLULEN size, SQLSMALLINT digits);
 
 }  // namespace db::odbc

@@ -96,7 +96,6 @@ class RowStore {
     char* CellSpace(std::size_t max_size);
     void CommitCell(std::size_t size);
     void EndRow();
-    void InsertRow(std::size_t before, const std::vector<Cell>& cells);
     void ReplaceRow(std::size_t row, const std::vector<Cell>& cells);
     void EraseRow(std::size_t row);
     std::vector<Cell> Row(std::size_t row) const;
