@@ -282,6 +282,12 @@ TField* TDataSet::FieldByName(const AnsiString& name) const {
     return field;
 }
 
+std::vector<AnsiString> TDataSet::FieldNames() const {
+    std::vector<AnsiString> names;
+    for (const auto& field : fields_) names.push_back(field->FieldName());
+    return names;
+}
+
 void TDataSet::GetFieldNames(TStringList* list) const {
     std::lock_guard lock(mutex_);
     list->Clear();
@@ -422,10 +428,8 @@ void TDataSet::Post() {
         // Unset columns go as NULL, which the provider leaves out for the
         // table to fill (counters, defaults); the row comes back as stored.
         // A refused row stays pending with its values.
-        std::vector<AnsiString> columns;
-        for (const auto& field : fields_) columns.push_back(field->FieldName());
         std::vector<db::RowStore::Cell> stored =
-            EditConnection().InsertRow(BaseTable(), columns, buffer_);
+            EditConnection().InsertRow(BaseTable(), FieldNames(), buffer_);
         rows_->AppendRow(stored);
         current_ = static_cast<int>(rows_->RowCount()) - 1;
     } else if (state_ == dsEdit) {
@@ -436,8 +440,13 @@ void TDataSet::Post() {
             columns.push_back(fields_[i]->FieldName());
             values.push_back(buffer_[i]);
         }
-        if (!columns.empty())
-            EditConnection().UpdateRow(UpdateLocatorOf(current_), columns, values);
+        // The row comes back as stored, so that it shows the server's form of
+        // each value and the next edit's locator matches it.
+        if (!columns.empty()) {
+            std::optional<std::vector<db::RowStore::Cell>> stored = EditConnection().UpdateRow(
+                UpdateLocatorOf(current_), columns, values, FieldNames());
+            if (stored && stored->size() == fields_.size()) buffer_ = std::move(*stored);
+        }
         rows_->ReplaceRow(current_, buffer_);
     } else {
         return;

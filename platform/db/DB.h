@@ -148,6 +148,7 @@ class TDataSet : public TComponent {
     db::RowLocator UpdateLocatorOf(int row);
     void InstallResult(std::unique_ptr<db::RowStore> rows);
     void RetireFields();
+    std::vector<AnsiString> FieldNames() const;
 
     mutable std::recursive_mutex mutex_;
     std::unique_ptr<db::RowStore> rows_;

@@ -211,10 +211,9 @@ std::vector<RowStore::Cell> OdbcConnection::InsertRow(const AnsiString& table,
     if (columns.size() != values.size())
         throw EDatabaseError("Parameter object is improperly defined.");
     // NULL values are left out: the table fills those columns (counters, defaults).
-    AnsiString names, marks, all;
+    AnsiString names, marks;
     std::vector<const RowStore::Cell*> params;
     for (std::size_t i = 0; i < columns.size(); ++i) {
-        all += (i ? ", " : "") + QuoteName(columns[i]);
         if (!values[i]) continue;
         names += (params.empty() ? "" : ", ") + QuoteName(columns[i]);
         marks += params.empty() ? "?" : ", ?";
@@ -228,10 +227,17 @@ std::vector<RowStore::Cell> OdbcConnection::InsertRow(const AnsiString& table,
         return values;
     }
     // The row as stored, with what the server filled in.
-    auto stored = RunReturning(sql + " RETURNING " + all, params);
+    auto stored = RunReturning(sql + " RETURNING " + ColumnList(columns), params, false);
     if (stored->RowCount() != 1 || stored->ColumnCount() != static_cast<int>(columns.size()))
         return values;
     return stored->Row(0);
+}
+
+AnsiString OdbcConnection::ColumnList(const std::vector<AnsiString>& columns) {
+    AnsiString list;
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        list += (i ? ", " : "") + QuoteName(columns[i]);
+    return list;
 }
 
 static AnsiString WhereClause(const RowLocator& where, std::vector<const RowStore::Cell*>& params,
@@ -251,9 +257,10 @@ static AnsiString WhereClause(const RowLocator& where, std::vector<const RowStor
     return clause;
 }
 
-void OdbcConnection::UpdateRow(const RowLocator& where, const std::vector<AnsiString>& columns,
-                               const std::vector<RowStore::Cell>& values) {
-    if (columns.empty()) return;
+std::optional<std::vector<RowStore::Cell>> OdbcConnection::UpdateRow(
+    const RowLocator& where, const std::vector<AnsiString>& columns,
+    const std::vector<RowStore::Cell>& values, const std::vector<AnsiString>& row_columns) {
+    if (columns.empty()) return std::nullopt;
     if (columns.size() != values.size())
         throw EDatabaseError("Parameter object is improperly defined.");
     std::vector<const RowStore::Cell*> params;
@@ -263,7 +270,14 @@ void OdbcConnection::UpdateRow(const RowLocator& where, const std::vector<AnsiSt
         params.push_back(&values[i]);
     }
     sql += WhereClause(where, params, [this](const AnsiString& n) { return QuoteName(n); });
-    RunEdit(sql, params, true);
+    if (row_columns.empty() || !returning_) {
+        RunEdit(sql, params, true);
+        return std::nullopt;
+    }
+    // The row as stored: the server may keep another form than the one sent.
+    auto stored = RunReturning(sql + " RETURNING " + ColumnList(row_columns), params, true);
+    if (stored->ColumnCount() != static_cast<int>(row_columns.size())) return std::nullopt;
+    return stored->Row(0);
 }
 
 void OdbcConnection::DeleteRow(const RowLocator& where) {

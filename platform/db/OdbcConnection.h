@@ -25,8 +25,10 @@ class OdbcConnection : public Connection {
     std::vector<RowStore::Cell> InsertRow(const AnsiString& table,
                                           const std::vector<AnsiString>& columns,
                                           const std::vector<RowStore::Cell>& values) override;
-    void UpdateRow(const RowLocator& where, const std::vector<AnsiString>& columns,
-                   const std::vector<RowStore::Cell>& values) override;
+    std::optional<std::vector<RowStore::Cell>> UpdateRow(
+        const RowLocator& where, const std::vector<AnsiString>& columns,
+        const std::vector<RowStore::Cell>& values,
+        const std::vector<AnsiString>& row_columns) override;
     void DeleteRow(const RowLocator& where) override;
 
   private:
@@ -34,9 +36,12 @@ class OdbcConnection : public Connection {
     odbc::Handle NewStatement();
     std::int64_t RunEdit(const AnsiString& sql, const std::vector<const RowStore::Cell*>& params,
                          bool single_row);
-    // Runs an edit that answers rows (INSERT ... RETURNING) and fetches them.
+    // Runs an edit that answers rows (... RETURNING) and fetches them;
+    // single_row: as RunEdit, by the rows answered.
     std::unique_ptr<RowStore> RunReturning(const AnsiString& sql,
-                                           const std::vector<const RowStore::Cell*>& params);
+                                           const std::vector<const RowStore::Cell*>& params,
+                                           bool single_row);
+    AnsiString ColumnList(const std::vector<AnsiString>& columns);
     class BoundStatement;
     AnsiString QuoteName(const AnsiString& name);
     AnsiString FoldName(const AnsiString& part);

@@ -171,12 +171,16 @@ class Connection {
     // Edits; values bound as parameters, names quoted by the provider. Insert
     // leaves NULL values out, so the table fills those columns (counters,
     // defaults), and answers the row as stored, generated values filled in;
-    // Update and Delete raise EDatabaseError when no row matches the locator.
+    // Update sets columns to values and answers the row as stored in
+    // row_columns (the server's own form of each value: rounded, cut, filled
+    // in), or nothing where the provider cannot read it back; Update and
+    // Delete raise EDatabaseError when no row matches the locator.
     virtual std::vector<RowStore::Cell> InsertRow(const AnsiString& table,
                                                   const std::vector<AnsiString>& columns,
                                                   const std::vector<RowStore::Cell>& values) = 0;
-    virtual void UpdateRow(const RowLocator& where, const std::vector<AnsiString>& columns,
-                           const std::vector<RowStore::Cell>& values) = 0;
+    virtual std::optional<std::vector<RowStore::Cell>> UpdateRow(
+        const RowLocator& where, const std::vector<AnsiString>& columns,
+        const std::vector<RowStore::Cell>& values, const std::vector<AnsiString>& row_columns) = 0;
     virtual void DeleteRow(const RowLocator& where) = 0;
 
   private:

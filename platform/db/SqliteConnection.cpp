@@ -239,11 +239,13 @@ std::vector<RowStore::Cell> SqliteConnection::InsertRow(const AnsiString& table,
     return values;
 }
 
-void SqliteConnection::UpdateRow(const RowLocator& where, const std::vector<AnsiString>& columns,
-                                 const std::vector<RowStore::Cell>& values) {
+// Not read back: the caller keeps the values it sent.
+std::optional<std::vector<RowStore::Cell>> SqliteConnection::UpdateRow(
+    const RowLocator& where, const std::vector<AnsiString>& columns,
+    const std::vector<RowStore::Cell>& values, const std::vector<AnsiString>&) {
     if (columns.size() != values.size())
         throw EDatabaseError("UpdateRow: columns and values differ");
-    if (columns.empty()) return;
+    if (columns.empty()) return std::nullopt;
     std::string sql = "UPDATE " + jet::QuoteName(Utf8(where.table)) + " SET ";
     for (std::size_t i = 0; i < columns.size(); ++i) {
         sql += (i ? ", " : "") + jet::QuoteName(Utf8(columns[i])) + " = ?";
@@ -251,6 +253,7 @@ void SqliteConnection::UpdateRow(const RowLocator& where, const std::vector<Ansi
     std::vector<RowStore::Cell> params = values;
     params.insert(params.end(), where.values.begin(), where.values.end());
     RunLocated(sql + WhereClause(where), params);
+    return std::nullopt;
 }
 
 void SqliteConnection::DeleteRow(const RowLocator& where) {

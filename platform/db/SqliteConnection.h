@@ -27,8 +27,10 @@ class SqliteConnection : public Connection {
     std::vector<RowStore::Cell> InsertRow(const AnsiString& table,
                                           const std::vector<AnsiString>& columns,
                                           const std::vector<RowStore::Cell>& values) override;
-    void UpdateRow(const RowLocator& where, const std::vector<AnsiString>& columns,
-                   const std::vector<RowStore::Cell>& values) override;
+    std::optional<std::vector<RowStore::Cell>> UpdateRow(
+        const RowLocator& where, const std::vector<AnsiString>& columns,
+        const std::vector<RowStore::Cell>& values,
+        const std::vector<AnsiString>& row_columns) override;
     void DeleteRow(const RowLocator& where) override;
 
     const AnsiString& FileName() const { return path_; }

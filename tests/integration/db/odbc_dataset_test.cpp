@@ -81,6 +81,36 @@ TEST_F(OdbcDataset, EditsReachTheServerAtOnce) {
     EXPECT_EQ(Stored(), (std::vector<AnsiString>{"1:uno", "3:三"_a}));
 }
 
+TEST_F(OdbcDataset, AnEditedRowShowsWhatTheServerStoredAndCanBeEditedAgain) {
+    Run("ALTER TABLE " + table_ + " ADD \"AMOUNT\" numeric(5,2), ADD \"AT\" timestamp(0)");
+    query_.Open();
+    query_.Edit();
+    query_.FieldByName("AMOUNT")->SetValue("123.456");
+    query_.FieldByName("AT")->SetValue("2024-02-29 10:00:00.7");
+    query_.Post();
+    EXPECT_EQ(query_.FieldByName("AMOUNT")->AsString(), "123.46");
+    EXPECT_EQ(query_.FieldByName("AT")->AsString(), "2024-02-29 10:00:01");
+    // The next edit of the row finds it by the values it now shows.
+    query_.Edit();
+    query_.FieldByName("AMOUNT")->SetValue("1.5");
+    query_.FieldByName("NAME")->SetValue("again");
+    query_.Post();
+    EXPECT_EQ(query_.FieldByName("AMOUNT")->AsString(), "1.50");
+    query_.Edit();
+    query_.FieldByName("AT")->Clear();
+    query_.Post();
+    EXPECT_TRUE(query_.FieldByName("AT")->IsNull());
+    // What a fresh read shows, cell for cell.
+    TADOQuery fresh;
+    fresh.SetConnectionString(connection_string_);
+    fresh.SetSQL(query_.SQL());
+    fresh.Open();
+    for (int i = 0; i < query_.FieldCount(); ++i) {
+        EXPECT_EQ(fresh.Fields(i)->AsString(), query_.Fields(i)->AsString()) << i;
+    }
+    EXPECT_EQ(Stored(), (std::vector<AnsiString>{"1:again", "2:two"}));
+}
+
 TEST_F(OdbcDataset, ARowDeletedMeanwhileCannotBeUpdated) {
     query_.Open();
     Run("DELETE FROM " + table_ + " WHERE \"ID\" = 1");
