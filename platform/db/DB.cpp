@@ -289,9 +289,18 @@ std::vector<AnsiString> TDataSet::FieldNames() const {
 }
 
 void TDataSet::GetFieldNames(TStringList* list) const {
-    std::lock_guard lock(mutex_);
+    {
+        std::lock_guard lock(mutex_);
+        if (state_ != dsInactive) {
+            list->Clear();
+            for (const auto& field : fields_) list->Add(field->FieldName());
+            return;
+        }
+    }
+    // The server may take long: the dataset stays free meanwhile.
+    const std::vector<db::ColumnDesc> definitions = DescribeResult();
     list->Clear();
-    for (const auto& field : fields_) list->Add(field->FieldName());
+    for (const db::ColumnDesc& column : definitions) list->Add(column.name);
 }
 
 std::optional<std::string_view> TDataSet::ActiveCell(int field) const {

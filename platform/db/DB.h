@@ -95,6 +95,9 @@ class TDataSet : public TComponent {
     TField* Fields(int index) const;
     TField* FieldByName(const AnsiString& name) const;
     TField* FindField(const AnsiString& name) const;
+    // The names of the fields in field order; while the dataset is closed, the
+    // names of its field definitions: the columns that opening it would give,
+    // found without fetching rows.
     void GetFieldNames(class TStringList* list) const;
 
     void Append();
@@ -133,6 +136,9 @@ class TDataSet : public TComponent {
     virtual std::unique_ptr<db::RowStore> OpenResult() = 0;
     virtual db::Connection& EditConnection() = 0;
     virtual AnsiString BaseTable() const = 0;
+    // The columns of the result that OpenResult would fetch, found without
+    // fetching it; runs without the lock. None where the dataset cannot tell.
+    virtual std::vector<db::ColumnDesc> DescribeResult() const { return {}; }
     void CheckActive() const;
     [[noreturn]] void Fail(const AnsiString& text) const;
     void Changed();

@@ -126,6 +126,14 @@ std::unique_ptr<RowStore> OdbcConnection::Query(const AnsiString& sql) {
         stmt, [&running] { return running.CancelRequested(); }, get_data_in_blocks_, max_rows);
 }
 
+std::vector<ColumnDesc> OdbcConnection::Describe(const AnsiString& sql) {
+    Handle stmt = NewStatement();
+    Running running(*this, stmt);
+    WString text = Wide(sql);
+    Check(SQLPrepareW(stmt.Get(), text.data(), static_cast<SQLINTEGER>(text.size())), stmt);
+    return odbc::DescribeColumns(stmt);
+}
+
 std::int64_t OdbcConnection::Execute(const AnsiString& sql) {
     Handle stmt = NewStatement();
     Running running(*this, stmt);

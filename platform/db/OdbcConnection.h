@@ -17,6 +17,7 @@ class OdbcConnection : public Connection {
     ~OdbcConnection() override;
 
     std::unique_ptr<RowStore> Query(const AnsiString& sql) override;
+    std::vector<ColumnDesc> Describe(const AnsiString& sql) override;
     std::int64_t Execute(const AnsiString& sql) override;
     void Cancel() override;
     void ResetCancel() override;

@@ -353,6 +353,11 @@ static std::vector<ColumnDesc> Describe(const Handle& stmt, std::vector<ColumnPl
     return columns;
 }
 
+std::vector<ColumnDesc> DescribeColumns(const Handle& stmt) {
+    std::vector<ColumnPlan> plans;
+    return Describe(stmt, plans);
+}
+
 std::unique_ptr<RowStore> FetchAll(const Handle& stmt, const std::function<bool()>& cancelled,
                                    bool get_data_in_blocks, std::size_t max_rows) {
     const SQLULEN limit = max_rows ? static_cast<SQLULEN>(max_rows) : ~SQLULEN{0};

@@ -158,6 +158,10 @@ class Connection {
     void SetMaxRows(std::size_t rows) { max_rows_ = rows; }
     std::size_t MaxRows() const { return max_rows_; }
     virtual std::unique_ptr<RowStore> Query(const AnsiString& sql) = 0;
+    // The columns of the result that Query would give, without running the
+    // text (prepared and described; no rows fetched). None for a text that
+    // gives no result.
+    virtual std::vector<ColumnDesc> Describe(const AnsiString& sql) = 0;
     virtual std::int64_t Execute(const AnsiString& sql) = 0;
     // Ends the statement that runs on another thread; that one then fails, and
     // so does every later statement until ResetCancel(), so that a cancel that

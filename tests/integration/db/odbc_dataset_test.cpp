@@ -4,6 +4,7 @@
 
 #include "db/ADODB.h"
 #include "odbc_fixture.h"
+#include "rtl/Classes.h"
 #include "rtl/SysUtils.h"
 #include "win/ComObj.h"
 
@@ -109,6 +110,26 @@ TEST_F(OdbcDataset, AnEditedRowShowsWhatTheServerStoredAndCanBeEditedAgain) {
         EXPECT_EQ(fresh.Fields(i)->AsString(), query_.Fields(i)->AsString()) << i;
     }
     EXPECT_EQ(Stored(), (std::vector<AnsiString>{"1:again", "2:two"}));
+}
+
+TEST_F(OdbcDataset, AClosedQueryNamesTheColumnsOfItsTextWithoutRunningIt) {
+    auto names = [&] {  // one a line
+        TStringList list;
+        query_.GetFieldNames(&list);
+        return list.Text();
+    };
+    EXPECT_EQ(names(), "ID\r\nNAME\r\n");
+    Run("CREATE SEQUENCE " + table_ + "_n OWNED BY " + table_ + ".\"ID\"");
+    query_.SetSQL("SELECT nextval('" + table_ + "_n') AS \"N\", '中' AS \"用户\""_a);
+    EXPECT_EQ(names(), "N\r\n用户\r\n"_a);
+    EXPECT_FALSE(query_.Active());
+    query_.Open();
+    EXPECT_EQ(query_.Fields(0)->AsString(), "1");  // the description ran nothing
+    EXPECT_EQ(names(), "N\r\n用户\r\n"_a);
+    query_.SetSQL("SELECT * FROM missing_" + table_.substr(7));
+    EXPECT_THROW(names(), EDatabaseError);
+    query_.SetSQL("");
+    EXPECT_EQ(names(), "");
 }
 
 TEST_F(OdbcDataset, ARowDeletedMeanwhileCannotBeUpdated) {
