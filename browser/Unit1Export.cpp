@@ -32,7 +32,7 @@ void TForm1::S1Click(TObject* Sender) {
                 ExportThreadProc();
                 return 0;
             });
-        } catch (const EOSError&) {
+        } catch (...) {
             ExportIdle = true;
         }
     }
@@ -60,12 +60,10 @@ void TForm1::CopyDbDataToExcel(TDBGridEh* AGrid) {
         Variant workbooks = application.Exec("workbooks");
         workbook = workbooks.Exec("add");
     }
-    // 3. The field names.
+    // 3. The field names. One read that the data set's own lock keeps whole;
+    // a closed data set asks the server, which the window must not wait for.
     auto names = std::make_unique<TStringList>();
-    {
-        SharedGuard guard(Shared());
-        AGrid->DataSource()->DataSet()->GetFieldNames(names.get());
-    }
+    AGrid->DataSource()->DataSet()->GetFieldNames(names.get());
     // 4. The title cell.
     AnsiString title;
     {

@@ -209,6 +209,20 @@ void TADOQuery::CancelRunning() {
     if (connection_) connection_->Cancel();
 }
 
+// On a connection of its own: the query's own may be running an open for
+// another thread, and a connection runs one statement at a time.
+std::vector<db::ColumnDesc> TADOQuery::DescribeResult() const {
+    AnsiString sql, connection_string;
+    {
+        std::lock_guard lock(Lock());
+        sql = sql_;
+        connection_string = connection_string_;
+    }
+    CheckComInitialized();
+    if (Trim(sql).empty()) return {};
+    return db::OpenConnection(connection_string)->Describe(sql);
+}
+
 db::Connection& TADOQuery::EditConnection() { return Connection(); }
 
 AnsiString TADOQuery::BaseTable() const { return BaseTableOfSelect(SQL()); }

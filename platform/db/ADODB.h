@@ -69,6 +69,7 @@ class TADOQuery : public TDataSet {
     std::unique_ptr<db::RowStore> OpenResult() override;
     db::Connection& EditConnection() override;
     AnsiString BaseTable() const override;
+    std::vector<db::ColumnDesc> DescribeResult() const override;
 
   private:
     // The query's own connection, made on first need.

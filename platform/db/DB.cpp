@@ -103,13 +103,12 @@ void TDataSet::InstallResult(std::unique_ptr<db::RowStore> rows) {
     RetireFields();
     for (int i = 0; i < rows_->ColumnCount(); ++i) {
         const db::ColumnDesc& column = rows_->Column(i);
-        auto same_name = std::find_if(retired_fields_.begin(), retired_fields_.end(),
-                                      [&](const auto& f) { return f->desc_.name == column.name; });
+        auto same_name = retired_fields_.find(column.name);
         if (same_name == retired_fields_.end()) {
             fields_.push_back(std::make_unique<TField>(this, i, column));
             continue;
         }
-        fields_.push_back(std::move(*same_name));
+        fields_.push_back(std::move(same_name->second));
         retired_fields_.erase(same_name);
         // Same name: only the rest of the description may change.
         db::ColumnDesc& desc = fields_.back()->desc_;
@@ -132,7 +131,8 @@ void TDataSet::InstallResult(std::unique_ptr<db::RowStore> rows) {
 void TDataSet::RetireFields() {
     for (auto& field : fields_) {
         field->index_ = -1;
-        retired_fields_.push_back(std::move(field));
+        const AnsiString name = field->desc_.name;
+        retired_fields_.emplace(name, std::move(field));
     }
     fields_.clear();
 }
@@ -282,10 +282,25 @@ TField* TDataSet::FieldByName(const AnsiString& name) const {
     return field;
 }
 
+std::vector<AnsiString> TDataSet::FieldNames() const {
+    std::vector<AnsiString> names;
+    for (const auto& field : fields_) names.push_back(field->FieldName());
+    return names;
+}
+
 void TDataSet::GetFieldNames(TStringList* list) const {
-    std::lock_guard lock(mutex_);
+    {
+        std::lock_guard lock(mutex_);
+        if (state_ != dsInactive) {
+            list->Clear();
+            for (const auto& field : fields_) list->Add(field->FieldName());
+            return;
+        }
+    }
+    // The server may take long: the dataset stays free meanwhile.
+    const std::vector<db::ColumnDesc> definitions = DescribeResult();
     list->Clear();
-    for (const auto& field : fields_) list->Add(field->FieldName());
+    for (const db::ColumnDesc& column : definitions) list->Add(column.name);
 }
 
 std::optional<std::string_view> TDataSet::ActiveCell(int field) const {
@@ -422,10 +437,8 @@ void TDataSet::Post() {
         // Unset columns go as NULL, which the provider leaves out for the
         // table to fill (counters, defaults); the row comes back as stored.
         // A refused row stays pending with its values.
-        std::vector<AnsiString> columns;
-        for (const auto& field : fields_) columns.push_back(field->FieldName());
         std::vector<db::RowStore::Cell> stored =
-            EditConnection().InsertRow(BaseTable(), columns, buffer_);
+            EditConnection().InsertRow(BaseTable(), FieldNames(), buffer_);
         rows_->AppendRow(stored);
         current_ = static_cast<int>(rows_->RowCount()) - 1;
     } else if (state_ == dsEdit) {
@@ -436,8 +449,13 @@ void TDataSet::Post() {
             columns.push_back(fields_[i]->FieldName());
             values.push_back(buffer_[i]);
         }
-        if (!columns.empty())
-            EditConnection().UpdateRow(UpdateLocatorOf(current_), columns, values);
+        // The row comes back as stored, so that it shows the server's form of
+        // each value and the next edit's locator matches it.
+        if (!columns.empty()) {
+            std::optional<std::vector<db::RowStore::Cell>> stored = EditConnection().UpdateRow(
+                UpdateLocatorOf(current_), columns, values, FieldNames());
+            if (stored && stored->size() == fields_.size()) buffer_ = std::move(*stored);
+        }
         rows_->ReplaceRow(current_, buffer_);
     } else {
         return;

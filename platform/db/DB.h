@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "db/Provider.h"
@@ -94,6 +95,9 @@ class TDataSet : public TComponent {
     TField* Fields(int index) const;
     TField* FieldByName(const AnsiString& name) const;
     TField* FindField(const AnsiString& name) const;
+    // The names of the fields in field order; while the dataset is closed, the
+    // names of its field definitions: the columns that opening it would give,
+    // found without fetching rows.
     void GetFieldNames(class TStringList* list) const;
 
     void Append();
@@ -132,6 +136,9 @@ class TDataSet : public TComponent {
     virtual std::unique_ptr<db::RowStore> OpenResult() = 0;
     virtual db::Connection& EditConnection() = 0;
     virtual AnsiString BaseTable() const = 0;
+    // The columns of the result that OpenResult would fetch, found without
+    // fetching it; runs without the lock. None where the dataset cannot tell.
+    virtual std::vector<db::ColumnDesc> DescribeResult() const { return {}; }
     void CheckActive() const;
     [[noreturn]] void Fail(const AnsiString& text) const;
     void Changed();
@@ -147,11 +154,13 @@ class TDataSet : public TComponent {
     db::RowLocator UpdateLocatorOf(int row);
     void InstallResult(std::unique_ptr<db::RowStore> rows);
     void RetireFields();
+    std::vector<AnsiString> FieldNames() const;
 
     mutable std::recursive_mutex mutex_;
     std::unique_ptr<db::RowStore> rows_;
     std::vector<std::unique_ptr<TField>> fields_;
-    std::vector<std::unique_ptr<TField>> retired_fields_;
+    // By name, for the next result to take back; names may repeat in a result.
+    std::unordered_multimap<AnsiString, std::unique_ptr<TField>> retired_fields_;
     // Advanced by every Close (SetSQL closes): an open installs its result
     // only while the generation it started in still holds.
     std::uint64_t generation_ = 0;

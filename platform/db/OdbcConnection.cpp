@@ -74,11 +74,13 @@ OdbcConnection::OdbcConnection(const AnsiString& driver_string, const ConnectOpt
     if (SQL_SUCCEEDED(SQLGetInfoW(dbc_.Get(), SQL_GETDATA_EXTENSIONS, &extensions,
                                   sizeof extensions, nullptr)))
         get_data_in_blocks_ = (extensions & SQL_GD_BLOCK) && (extensions & SQL_GD_BOUND);
-    returning_ = InfoText(dbc_, SQL_DBMS_NAME) == "PostgreSQL";
+    const AnsiString dbms = InfoText(dbc_, SQL_DBMS_NAME);
+    returning_ = dbms == "PostgreSQL";
     // Its driver carries a statement's time-out as a SET before and after every
     // statement; the session's own setting ends a statement with the same error
     // for one round trip here.
-    if (returning_ && options_.command_timeout_seconds > 0) {
+    const bool timeout_for_the_session = dbms == "PostgreSQL";
+    if (timeout_for_the_session && options_.command_timeout_seconds > 0) {
         // Kept without a statement time-out of its own, which the session's replaces.
         KeptStatement stmt(*this, Handle(SQL_HANDLE_STMT, dbc_));
         WString set = Wide("SET statement_timeout = " +
@@ -148,6 +150,14 @@ std::unique_ptr<RowStore> OdbcConnection::Query(const AnsiString& sql) {
     Check(SQLExecDirectW(stmt.Get(), text.data(), static_cast<SQLINTEGER>(text.size())), stmt);
     return odbc::FetchAll(
         stmt, [&running] { return running.CancelRequested(); }, get_data_in_blocks_, max_rows);
+}
+
+std::vector<ColumnDesc> OdbcConnection::Describe(const AnsiString& sql) {
+    Handle stmt = NewStatement();
+    Running running(*this, stmt);
+    WString text = Wide(sql);
+    Check(SQLPrepareW(stmt.Get(), text.data(), static_cast<SQLINTEGER>(text.size())), stmt);
+    return odbc::DescribeColumns(stmt);
 }
 
 std::int64_t OdbcConnection::Execute(const AnsiString& sql) {
@@ -235,10 +245,9 @@ std::vector<RowStore::Cell> OdbcConnection::InsertRow(const AnsiString& table,
     if (columns.size() != values.size())
         throw EDatabaseError("Parameter object is improperly defined.");
     // NULL values are left out: the table fills those columns (counters, defaults).
-    AnsiString names, marks, all;
+    AnsiString names, marks;
     std::vector<const RowStore::Cell*> params;
     for (std::size_t i = 0; i < columns.size(); ++i) {
-        all += (i ? ", " : "") + QuoteName(columns[i]);
         if (!values[i]) continue;
         names += (params.empty() ? "" : ", ") + QuoteName(columns[i]);
         marks += params.empty() ? "?" : ", ?";
@@ -252,10 +261,17 @@ std::vector<RowStore::Cell> OdbcConnection::InsertRow(const AnsiString& table,
         return values;
     }
     // The row as stored, with what the server filled in.
-    auto stored = RunReturning(sql + " RETURNING " + all, params);
+    auto stored = RunReturning(sql + " RETURNING " + ColumnList(columns), params, false);
     if (stored->RowCount() != 1 || stored->ColumnCount() != static_cast<int>(columns.size()))
         return values;
     return stored->Row(0);
+}
+
+AnsiString OdbcConnection::ColumnList(const std::vector<AnsiString>& columns) {
+    AnsiString list;
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        list += (i ? ", " : "") + QuoteName(columns[i]);
+    return list;
 }
 
 static AnsiString WhereClause(const RowLocator& where, std::vector<const RowStore::Cell*>& params,
@@ -275,9 +291,10 @@ static AnsiString WhereClause(const RowLocator& where, std::vector<const RowStor
     return clause;
 }
 
-void OdbcConnection::UpdateRow(const RowLocator& where, const std::vector<AnsiString>& columns,
-                               const std::vector<RowStore::Cell>& values) {
-    if (columns.empty()) return;
+std::optional<std::vector<RowStore::Cell>> OdbcConnection::UpdateRow(
+    const RowLocator& where, const std::vector<AnsiString>& columns,
+    const std::vector<RowStore::Cell>& values, const std::vector<AnsiString>& row_columns) {
+    if (columns.empty()) return std::nullopt;
     if (columns.size() != values.size())
         throw EDatabaseError("Parameter object is improperly defined.");
     std::vector<const RowStore::Cell*> params;
@@ -287,7 +304,14 @@ void OdbcConnection::UpdateRow(const RowLocator& where, const std::vector<AnsiSt
         params.push_back(&values[i]);
     }
     sql += WhereClause(where, params, [this](const AnsiString& n) { return QuoteName(n); });
-    RunEdit(sql, params, true);
+    if (row_columns.empty() || !returning_) {
+        RunEdit(sql, params, true);
+        return std::nullopt;
+    }
+    // The row as stored: the server may keep another form than the one sent.
+    auto stored = RunReturning(sql + " RETURNING " + ColumnList(row_columns), params, true);
+    if (stored->ColumnCount() != static_cast<int>(row_columns.size())) return std::nullopt;
+    return stored->Row(0);
 }
 
 void OdbcConnection::DeleteRow(const RowLocator& where) {

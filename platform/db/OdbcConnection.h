@@ -17,6 +17,7 @@ class OdbcConnection : public Connection {
     ~OdbcConnection() override;
 
     std::unique_ptr<RowStore> Query(const AnsiString& sql) override;
+    std::vector<ColumnDesc> Describe(const AnsiString& sql) override;
     std::int64_t Execute(const AnsiString& sql) override;
     void Cancel() override;
     void ResetCancel() override;
@@ -25,8 +26,10 @@ class OdbcConnection : public Connection {
     std::vector<RowStore::Cell> InsertRow(const AnsiString& table,
                                           const std::vector<AnsiString>& columns,
                                           const std::vector<RowStore::Cell>& values) override;
-    void UpdateRow(const RowLocator& where, const std::vector<AnsiString>& columns,
-                   const std::vector<RowStore::Cell>& values) override;
+    std::optional<std::vector<RowStore::Cell>> UpdateRow(
+        const RowLocator& where, const std::vector<AnsiString>& columns,
+        const std::vector<RowStore::Cell>& values,
+        const std::vector<AnsiString>& row_columns) override;
     void DeleteRow(const RowLocator& where) override;
 
   private:
@@ -39,9 +42,12 @@ class OdbcConnection : public Connection {
     KeptStatement TakeStatement();
     std::int64_t RunEdit(const AnsiString& sql, const std::vector<const RowStore::Cell*>& params,
                          bool single_row);
-    // Runs an edit that answers rows (INSERT ... RETURNING) and fetches them.
+    // Runs an edit that answers rows (... RETURNING) and fetches them;
+    // single_row: as RunEdit, by the rows answered.
     std::unique_ptr<RowStore> RunReturning(const AnsiString& sql,
-                                           const std::vector<const RowStore::Cell*>& params);
+                                           const std::vector<const RowStore::Cell*>& params,
+                                           bool single_row);
+    AnsiString ColumnList(const std::vector<AnsiString>& columns);
     class BoundStatement;
     AnsiString QuoteName(const AnsiString& name);
     AnsiString FoldName(const AnsiString& part);
@@ -52,7 +58,7 @@ class OdbcConnection : public Connection {
     AnsiString quote_;  // identifier quote, empty when unsupported
     SQLUSMALLINT identifier_case_ = SQL_IC_UPPER;
     bool get_data_in_blocks_ = false;  // long values can be read inside a fetched block
-    bool returning_ = false;           // the server answers INSERT ... RETURNING
+    bool returning_ = false;           // the server answers INSERT and UPDATE ... RETURNING
     bool session_timeout_ = false;     // the command time-out is the session's setting
 
     // A closed statement kept for the next operation: allocating one costs the

@@ -39,10 +39,6 @@ class SingleRowTransaction {
     bool active_;
 };
 
-bool IsBinaryType(SQLSMALLINT t) {
-    return t == SQL_BINARY || t == SQL_VARBINARY || t == SQL_LONGVARBINARY;
-}
-
 }  // namespace
 
 // A prepared statement with every value bound as a parameter of the type the
@@ -70,7 +66,7 @@ class OdbcConnection::BoundStatement {
         SQLSMALLINT c_type = SQL_C_WCHAR;
         if (!value) {
             indicators_[i] = SQL_NULL_DATA;
-        } else if (IsBinaryType(type)) {
+        } else if (odbc::IsBinaryType(type)) {
             c_type = SQL_C_BINARY;
             data = const_cast<char*>(value->data());
             length = static_cast<SQLLEN>(value->size());
@@ -112,12 +108,22 @@ std::int64_t OdbcConnection::RunEdit(const AnsiString& sql,
 }
 
 std::unique_ptr<RowStore> OdbcConnection::RunReturning(
-    const AnsiString& sql, const std::vector<const RowStore::Cell*>& params) {
+    const AnsiString& sql, const std::vector<const RowStore::Cell*>& params, bool single_row) {
     BoundStatement bound(*this, sql, params);
     Running running(*this, bound.stmt);
-    Check(SQLExecute(bound.stmt.Get()), bound.stmt);
-    return odbc::FetchAll(
-        bound.stmt, [&running] { return running.CancelRequested(); }, get_data_in_blocks_);
+    SingleRowTransaction transaction(dbc_, single_row);
+    // An edit that matched no row answers no result at all.
+    auto rows = Check(SQLExecute(bound.stmt.Get()), bound.stmt) == SQL_NO_DATA
+                    ? std::make_unique<RowStore>(std::vector<ColumnDesc>{})
+                    : odbc::FetchAll(
+                          bound.stmt, [&running] { return running.CancelRequested(); },
+                          get_data_in_blocks_);
+    if (single_row) {
+        if (rows->RowCount() == 0) throw EDatabaseError(kRowNotLocatedText);
+        if (rows->RowCount() > 1) throw EDatabaseError(kTooManyRowsText);  // rolled back
+        transaction.Commit();
+    }
+    return rows;
 }
 
 }  // namespace db

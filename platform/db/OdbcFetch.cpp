@@ -25,10 +25,6 @@ struct ColumnPlan {
     SQLLEN width = 0;      // bound buffer per row in bytes, terminator included
 };
 
-bool IsBinary(SQLSMALLINT t) {
-    return t == SQL_BINARY || t == SQL_VARBINARY || t == SQL_LONGVARBINARY;
-}
-
 // Characters the text form of a value of this type can take.
 SQLULEN TextWidth(SQLSMALLINT t, SQLULEN size) {
     switch (t) {
@@ -63,7 +59,7 @@ SQLULEN TextWidth(SQLSMALLINT t, SQLULEN size) {
 ColumnPlan PlanFor(SQLSMALLINT t, SQLULEN size) {
     ColumnPlan p;
     p.sql_type = t;
-    p.binary = IsBinary(t);
+    p.binary = IsBinaryType(t);
     if (p.binary) {
         p.is_long = t == SQL_LONGVARBINARY || size == 0 || size > kMaxBoundBytes;
         p.width = static_cast<SQLLEN>(p.is_long ? kLongBoundBytes : size);
@@ -196,6 +192,10 @@ std::unique_ptr<RowStore> FetchBlocks(const Handle& stmt, const std::vector<Colu
 
 }  // namespace
 
+bool IsBinaryType(SQLSMALLINT t) {
+    return t == SQL_BINARY || t == SQL_VARBINARY || t == SQL_LONGVARBINARY;
+}
+
 FieldType FieldTypeOf(SQLSMALLINT t, SQLULEN size, SQLSMALLINT digits) {
     switch (t) {
         case SQL_CHAR:
@@ -256,7 +256,7 @@ bool NumericAttribute(const Handle& stmt, SQLUSMALLINT column, SQLUSMALLINT fiel
 
 bool SizedByLength(SQLSMALLINT t) {
     return t == SQL_CHAR || t == SQL_VARCHAR || t == SQL_LONGVARCHAR || t == SQL_WCHAR ||
-           t == SQL_WVARCHAR || t == SQL_WLONGVARCHAR || IsBinary(t) || t == SQL_TYPE_DATE ||
+           t == SQL_WVARCHAR || t == SQL_WLONGVARCHAR || IsBinaryType(t) || t == SQL_TYPE_DATE ||
            t == SQL_TYPE_TIME || t == SQL_TYPE_TIMESTAMP;
 }
 
@@ -355,6 +355,11 @@ static std::vector<ColumnDesc> Describe(const Handle& stmt, std::vector<ColumnPl
         plans.push_back(PlanFor(f.type, f.size));
     }
     return columns;
+}
+
+std::vector<ColumnDesc> DescribeColumns(const Handle& stmt) {
+    std::vector<ColumnPlan> plans;
+    return Describe(stmt, plans);
 }
 
 std::unique_ptr<RowStore> FetchAll(const Handle& stmt, const std::function<bool()>& cancelled,

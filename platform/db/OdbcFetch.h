@@ -19,6 +19,12 @@ namespace db::odbc {
 std::unique_ptr<RowStore> FetchAll(const Handle& stmt, const std::function<bool()>& cancelled,
                                    bool get_data_in_blocks = false, std::size_t max_rows = 0);
 
+// The columns of a prepared or executed statement's result.
+std::vector<ColumnDesc> DescribeColumns(const Handle& stmt);
+
+// The types whose values travel as raw bytes, not as text.
+bool IsBinaryType(SQLSMALLINT sql_type);
+
 FieldType FieldTypeOf(SQLSMALLINT sql_type, SQLULEN size, SQLSMALLINT digits);
 
 }  // namespace db::odbc

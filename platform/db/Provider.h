@@ -96,7 +96,6 @@ class RowStore {
     char* CellSpace(std::size_t max_size);
     void CommitCell(std::size_t size);
     void EndRow();
-    void InsertRow(std::size_t before, const std::vector<Cell>& cells);
     void ReplaceRow(std::size_t row, const std::vector<Cell>& cells);
     void EraseRow(std::size_t row);
     std::vector<Cell> Row(std::size_t row) const;
@@ -187,6 +186,10 @@ class Connection {
     void SetMaxRows(std::size_t rows) { max_rows_ = rows; }
     std::size_t MaxRows() const { return max_rows_; }
     virtual std::unique_ptr<RowStore> Query(const AnsiString& sql) = 0;
+    // The columns of the result that Query would give, without running the
+    // text (prepared and described; no rows fetched). None for a text that
+    // gives no result.
+    virtual std::vector<ColumnDesc> Describe(const AnsiString& sql) = 0;
     virtual std::int64_t Execute(const AnsiString& sql) = 0;
     // Ends the statement that runs on another thread; that one then fails, and
     // so does every later statement until ResetCancel(), so that a cancel that
@@ -200,12 +203,16 @@ class Connection {
     // Edits; values bound as parameters, names quoted by the provider. Insert
     // leaves NULL values out, so the table fills those columns (counters,
     // defaults), and answers the row as stored, generated values filled in;
-    // Update and Delete raise EDatabaseError when no row matches the locator.
+    // Update sets columns to values and answers the row as stored in
+    // row_columns (the server's own form of each value: rounded, cut, filled
+    // in), or nothing where the provider cannot read it back; Update and
+    // Delete raise EDatabaseError when no row matches the locator.
     virtual std::vector<RowStore::Cell> InsertRow(const AnsiString& table,
                                                   const std::vector<AnsiString>& columns,
                                                   const std::vector<RowStore::Cell>& values) = 0;
-    virtual void UpdateRow(const RowLocator& where, const std::vector<AnsiString>& columns,
-                           const std::vector<RowStore::Cell>& values) = 0;
+    virtual std::optional<std::vector<RowStore::Cell>> UpdateRow(
+        const RowLocator& where, const std::vector<AnsiString>& columns,
+        const std::vector<RowStore::Cell>& values, const std::vector<AnsiString>& row_columns) = 0;
     virtual void DeleteRow(const RowLocator& where) = 0;
 
   private:

@@ -246,13 +246,6 @@ void RowStore::AppendRow(const std::vector<Cell>& cells) {
     EndRow();
 }
 
-void RowStore::InsertRow(std::size_t before, const std::vector<Cell>& cells) {
-    if (before > rows_.size()) throw std::out_of_range("RowStore::InsertRow");
-    Store(cells);
-    RowRef ref = Finish();
-    rows_.insert(before, ref);
-}
-
 void RowStore::ReplaceRow(std::size_t row, const std::vector<Cell>& cells) {
     if (row >= rows_.size()) throw std::out_of_range("RowStore::ReplaceRow");
     Store(cells);

@@ -88,19 +88,16 @@ std::string WhereClause(const RowLocator& where) {
 
 SqliteConnection::~SqliteConnection() { sqlite3_close_v2(db_); }
 
-std::unique_ptr<RowStore> SqliteConnection::Query(const AnsiString& sql) {
-    std::string utf8_sql = Utf8(sql);
-    Statement statement(db_, jet::TranslateStatement(utf8_sql), path_);
-    sqlite3_stmt* stmt = statement.Get();
+std::vector<ColumnDesc> SqliteConnection::Columns(sqlite3_stmt* stmt, const std::string& utf8_sql,
+                                                  std::vector<bool>& declared) {
     int count = sqlite3_column_count(stmt);
-    if (count == 0) throw EProviderError("Command text does not return a result set.");
     // SQLite names a plain column as the table declares it; the query's own
     // spelling is wanted ("id" for a column declared "ID").
     std::vector<std::string> written = jet::WrittenColumnNames(utf8_sql);
     if (written.size() != static_cast<std::size_t>(count)) written.assign(count, {});
 
     std::vector<ColumnDesc> columns(count);
-    std::vector<bool> declared(count, false);
+    declared.assign(count, false);
     for (int i = 0; i < count; ++i) {
         ColumnDesc& desc = columns[i];
         const char* name = sqlite3_column_name(stmt, i);
@@ -121,7 +118,17 @@ std::unique_ptr<RowStore> SqliteConnection::Query(const AnsiString& sql) {
             desc.auto_increment = autoinc != 0;
         }
     }
+    return columns;
+}
 
+std::unique_ptr<RowStore> SqliteConnection::Query(const AnsiString& sql) {
+    std::string utf8_sql = Utf8(sql);
+    Statement statement(db_, jet::TranslateStatement(utf8_sql), path_);
+    sqlite3_stmt* stmt = statement.Get();
+    int count = sqlite3_column_count(stmt);
+    if (count == 0) throw EProviderError("Command text does not return a result set.");
+    std::vector<bool> declared;
+    std::vector<ColumnDesc> columns = Columns(stmt, utf8_sql, declared);
     bool has_row = statement.Step();
     for (int i = 0; i < count; ++i) {
         if (!declared[i])
@@ -138,6 +145,18 @@ std::unique_ptr<RowStore> SqliteConnection::Query(const AnsiString& sql) {
         rows->EndRow();
     }
     return rows;
+}
+
+std::vector<ColumnDesc> SqliteConnection::Describe(const AnsiString& sql) {
+    std::string utf8_sql = Utf8(sql);
+    Statement statement(db_, jet::TranslateStatement(utf8_sql), path_);
+    std::vector<bool> declared;
+    std::vector<ColumnDesc> columns = Columns(statement.Get(), utf8_sql, declared);
+    // An expression's type shows only in a row, and none is read here.
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (!declared[i]) DescribeValue(SQLITE_NULL, columns[i]);
+    }
+    return columns;
 }
 
 std::int64_t SqliteConnection::Execute(const AnsiString& sql) {
@@ -239,11 +258,13 @@ std::vector<RowStore::Cell> SqliteConnection::InsertRow(const AnsiString& table,
     return values;
 }
 
-void SqliteConnection::UpdateRow(const RowLocator& where, const std::vector<AnsiString>& columns,
-                                 const std::vector<RowStore::Cell>& values) {
+// Not read back: the caller keeps the values it sent.
+std::optional<std::vector<RowStore::Cell>> SqliteConnection::UpdateRow(
+    const RowLocator& where, const std::vector<AnsiString>& columns,
+    const std::vector<RowStore::Cell>& values, const std::vector<AnsiString>&) {
     if (columns.size() != values.size())
         throw EDatabaseError("UpdateRow: columns and values differ");
-    if (columns.empty()) return;
+    if (columns.empty()) return std::nullopt;
     std::string sql = "UPDATE " + jet::QuoteName(Utf8(where.table)) + " SET ";
     for (std::size_t i = 0; i < columns.size(); ++i) {
         sql += (i ? ", " : "") + jet::QuoteName(Utf8(columns[i])) + " = ?";
@@ -251,6 +272,7 @@ void SqliteConnection::UpdateRow(const RowLocator& where, const std::vector<Ansi
     std::vector<RowStore::Cell> params = values;
     params.insert(params.end(), where.values.begin(), where.values.end());
     RunLocated(sql + WhereClause(where), params);
+    return std::nullopt;
 }
 
 void SqliteConnection::DeleteRow(const RowLocator& where) {

@@ -7,6 +7,7 @@
 #include "db/Provider.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace db {
 
@@ -20,6 +21,7 @@ class SqliteConnection : public Connection {
     SqliteConnection& operator=(const SqliteConnection&) = delete;
 
     std::unique_ptr<RowStore> Query(const AnsiString& sql) override;
+    std::vector<ColumnDesc> Describe(const AnsiString& sql) override;
     std::int64_t Execute(const AnsiString& sql) override;
     void Cancel() override;
     std::vector<TableEntry> Tables() override;
@@ -27,13 +29,19 @@ class SqliteConnection : public Connection {
     std::vector<RowStore::Cell> InsertRow(const AnsiString& table,
                                           const std::vector<AnsiString>& columns,
                                           const std::vector<RowStore::Cell>& values) override;
-    void UpdateRow(const RowLocator& where, const std::vector<AnsiString>& columns,
-                   const std::vector<RowStore::Cell>& values) override;
+    std::optional<std::vector<RowStore::Cell>> UpdateRow(
+        const RowLocator& where, const std::vector<AnsiString>& columns,
+        const std::vector<RowStore::Cell>& values,
+        const std::vector<AnsiString>& row_columns) override;
     void DeleteRow(const RowLocator& where) override;
 
     const AnsiString& FileName() const { return path_; }
 
   private:
+    // The columns of a prepared statement's result; declared: whether each
+    // has a declared type (the others take theirs from a value).
+    std::vector<ColumnDesc> Columns(sqlite3_stmt* stmt, const std::string& utf8_sql,
+                                    std::vector<bool>& declared);
     // Runs a locating UPDATE or DELETE that must touch exactly one row.
     void RunLocated(const std::string& utf8_sql, const std::vector<RowStore::Cell>& params);
 

@@ -4,6 +4,7 @@
 
 #include "db/ADODB.h"
 #include "odbc_fixture.h"
+#include "rtl/Classes.h"
 #include "rtl/SysUtils.h"
 #include "win/ComObj.h"
 
@@ -79,6 +80,56 @@ TEST_F(OdbcDataset, EditsReachTheServerAtOnce) {
     query_.Next();
     query_.Delete();
     EXPECT_EQ(Stored(), (std::vector<AnsiString>{"1:uno", "3:三"_a}));
+}
+
+TEST_F(OdbcDataset, AnEditedRowShowsWhatTheServerStoredAndCanBeEditedAgain) {
+    Run("ALTER TABLE " + table_ + " ADD \"AMOUNT\" numeric(5,2), ADD \"AT\" timestamp(0)");
+    query_.Open();
+    query_.Edit();
+    query_.FieldByName("AMOUNT")->SetValue("123.456");
+    query_.FieldByName("AT")->SetValue("2024-02-29 10:00:00.7");
+    query_.Post();
+    EXPECT_EQ(query_.FieldByName("AMOUNT")->AsString(), "123.46");
+    EXPECT_EQ(query_.FieldByName("AT")->AsString(), "2024-02-29 10:00:01");
+    // The next edit of the row finds it by the values it now shows.
+    query_.Edit();
+    query_.FieldByName("AMOUNT")->SetValue("1.5");
+    query_.FieldByName("NAME")->SetValue("again");
+    query_.Post();
+    EXPECT_EQ(query_.FieldByName("AMOUNT")->AsString(), "1.50");
+    query_.Edit();
+    query_.FieldByName("AT")->Clear();
+    query_.Post();
+    EXPECT_TRUE(query_.FieldByName("AT")->IsNull());
+    // What a fresh read shows, cell for cell.
+    TADOQuery fresh;
+    fresh.SetConnectionString(connection_string_);
+    fresh.SetSQL(query_.SQL());
+    fresh.Open();
+    for (int i = 0; i < query_.FieldCount(); ++i) {
+        EXPECT_EQ(fresh.Fields(i)->AsString(), query_.Fields(i)->AsString()) << i;
+    }
+    EXPECT_EQ(Stored(), (std::vector<AnsiString>{"1:again", "2:two"}));
+}
+
+TEST_F(OdbcDataset, AClosedQueryNamesTheColumnsOfItsTextWithoutRunningIt) {
+    auto names = [&] {  // one a line
+        TStringList list;
+        query_.GetFieldNames(&list);
+        return list.Text();
+    };
+    EXPECT_EQ(names(), "ID\r\nNAME\r\n");
+    Run("CREATE SEQUENCE " + table_ + "_n OWNED BY " + table_ + ".\"ID\"");
+    query_.SetSQL("SELECT nextval('" + table_ + "_n') AS \"N\", '中' AS \"用户\""_a);
+    EXPECT_EQ(names(), "N\r\n用户\r\n"_a);
+    EXPECT_FALSE(query_.Active());
+    query_.Open();
+    EXPECT_EQ(query_.Fields(0)->AsString(), "1");  // the description ran nothing
+    EXPECT_EQ(names(), "N\r\n用户\r\n"_a);
+    query_.SetSQL("SELECT * FROM missing_" + table_.substr(7));
+    EXPECT_THROW(names(), EDatabaseError);
+    query_.SetSQL("");
+    EXPECT_EQ(names(), "");
 }
 
 TEST_F(OdbcDataset, ARowDeletedMeanwhileCannotBeUpdated) {

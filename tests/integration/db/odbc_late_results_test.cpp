@@ -3,6 +3,7 @@
 // cancel holds for the whole operation.
 #include <atomic>
 #include <chrono>
+#include <set>
 #include <thread>
 
 #include "db/ADODB.h"
@@ -98,6 +99,16 @@ TEST_F(LateResults, FieldObjectsOutliveTheResultsTheyCameWith) {
     query_.SetSQL("SELECT 5 AS \"X\"");
     query_.Open();
     EXPECT_EQ(x->AsString(), "5");
+    // A name that stands twice keeps both objects, each taken back once.
+    query_.SetSQL("SELECT 6 AS \"X\", 7 AS \"X\"");
+    query_.Open();
+    const std::set<TField*> twins = {query_.Fields(0), query_.Fields(1)};
+    EXPECT_EQ(twins.size(), 2u);
+    EXPECT_TRUE(twins.count(x));
+    query_.SetSQL("SELECT 8 AS \"X\", 9 AS \"X\"");
+    query_.Open();
+    EXPECT_EQ((std::set<TField*>{query_.Fields(0), query_.Fields(1)}), twins);
+    EXPECT_EQ(query_.Fields(0)->AsString() + query_.Fields(1)->AsString(), "89");
 }
 
 TEST_F(LateResults, ACancelHoldsForTheWholeOperation) {

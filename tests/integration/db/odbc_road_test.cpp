@@ -128,25 +128,36 @@ TEST_F(OdbcFixture, SingleRowEditsFindTheirRowOrRefuse) {
     connection->InsertRow("edits", cols, {Cell("2"), std::nullopt, Cell("3")});
     connection->InsertRow("edits", cols, {Cell("2"), std::nullopt, Cell("3")});
 
+    // The row comes back as the server stores it.
     db::RowLocator first{"edits", {"ID"}, {Cell("1")}};
-    connection->UpdateRow(first, {"TXT"}, {Cell("二;'\"x"_a)});
+    EXPECT_EQ(
+        connection->UpdateRow(first, {"TXT", "AMOUNT"}, {Cell("二;'\"x"_a), Cell("7.125")}, cols),
+        (std::vector<Cell>{Cell("1"), Cell("二;'\"x"_a), Cell("7.13")}));
     auto rows = connection->Query("SELECT \"TXT\" FROM edits WHERE \"ID\" = 1");
     EXPECT_EQ(rows->Bytes(0, 0), "二;'\"x"_a);
+    EXPECT_EQ(connection->UpdateRow(first, {"AMOUNT"}, {Cell("2.5")}, {}), std::nullopt);
 
+    // With the row read back and without; two identical rows: editing "the"
+    // row must not touch both.
     db::RowLocator gone{"edits", {"ID"}, {Cell("99")}};
-    try {
-        connection->UpdateRow(gone, {"TXT"}, {Cell("x")});
-        ADD_FAILURE();
-    } catch (const EDatabaseError& e) {
-        EXPECT_EQ(e.Message(),
+    db::RowLocator twins{"edits", cols, {Cell("2"), std::nullopt, Cell("3.00")}};
+    auto failure = [&](const db::RowLocator& where, const std::vector<AnsiString>& row_columns) {
+        try {
+            connection->UpdateRow(where, {"TXT"}, {Cell("x")}, row_columns);
+        } catch (const EDatabaseError& e) {
+            return e.Message();
+        }
+        return AnsiString("no failure");
+    };
+    for (const std::vector<AnsiString>& row_columns : {std::vector<AnsiString>{}, cols}) {
+        EXPECT_EQ(failure(gone, row_columns),
                   "Row cannot be located for updating. Some values may have been changed since it "
                   "was last read.");
+        EXPECT_EQ(failure(twins, row_columns),
+                  "Key column information is insufficient or incorrect. Too many rows were "
+                  "affected by update.");
     }
     EXPECT_THROW(connection->DeleteRow(gone), EDatabaseError);
-
-    // Two identical rows: editing "the" row must not touch both.
-    db::RowLocator twins{"edits", cols, {Cell("2"), std::nullopt, Cell("3.00")}};
-    EXPECT_THROW(connection->UpdateRow(twins, {"TXT"}, {Cell("both?")}), EDatabaseError);
     rows = connection->Query("SELECT count(*) FROM edits WHERE \"TXT\" IS NULL");
     EXPECT_EQ(rows->Bytes(0, 0), "2");
     connection->DeleteRow(first);

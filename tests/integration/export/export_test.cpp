@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "ExportRoad.h"
+#include "support/FailingAllocation.h"
 #include "support/UnavailableOleClasses.h"
 
 namespace {
@@ -108,7 +109,9 @@ TEST_F(ExportRoad, SecondCommandWhileRunningOnlyRenamesTheRunningExport) {
 TEST_F(ExportRoad, ReadsEachInputWhenItsStepComes) {
     ShowRows("SELECT 1 AS \"OLD\"", "数据表：OLD"_a);
     {
+        // The export waits at its first read of the window's objects.
         SharedGuard hold(Form1->Shared());
+        std::lock_guard hold_data(Form1->qry4->Lock());
         Answer("tables.xls");
         Command();
         // Another table opened before the export reached the window's objects.
@@ -118,6 +121,36 @@ TEST_F(ExportRoad, ReadsEachInputWhenItsStepComes) {
     EXPECT_EQ(ReadXls(Path("tables.xls")).rows,
               (std::vector<std::string>{JsonRow({"数据表：NEW导出之数据"}), JsonRow({"NEW", "TWO"}),
                                         JsonRow({"n", "2"})}));
+}
+
+TEST_F(ExportRoad, AClosedDataQueryGivesTheHeaderOfItsText) {
+    ShowRows("SELECT 1 AS \"OLD\"", "数据表：OLD"_a);
+    {
+        // A loader has set the next table's text and not opened it yet.
+        SharedGuard guard(Form1->Shared());
+        Form1->qry4->SetSQL("SELECT 'n' AS \"NEW\", 2 AS \"TWO\"");
+    }
+    Export("closed.xls");
+    EXPECT_EQ(Label(), kDone);
+    EXPECT_EQ(ReadXls(Path("closed.xls")).rows,
+              (std::vector<std::string>{JsonRow({"数据表：OLD导出之数据"}), JsonRow({"NEW", "TWO"}),
+                                        JsonRow({"n", "2"})}));
+    EXPECT_FALSE(Form1->qry4->Active());
+}
+
+TEST_F(ExportRoad, AThreadThatCannotStartLeavesTheCommandUsable) {
+    ShowRows("SELECT 1 AS \"A\"", "数据表"_a);
+    Application->SetSaveDialogHook([this](TSaveDialog& dialog) {
+        dialog.SetFileName(cp936::FromUtf8(Path("never.xls")));
+        FailNextAllocation();  // the thread's start, the next thing the command does
+        return true;
+    });
+    EXPECT_NO_THROW(Command());
+    EXPECT_TRUE(ExportIdle);
+    Export("after.xls");
+    EXPECT_EQ(Label(), kDone);
+    EXPECT_FALSE(fs::exists(Path("never.xls")));
+    EXPECT_TRUE(fs::exists(Path("after.xls")));
 }
 
 TEST_F(ExportRoad, SpreadsheetApplicationUnavailable) {

@@ -90,7 +90,8 @@ TEST_F(Writable, OnlyTheGroupsOwnSurfaceTakesTheDoubleClick) {
     EXPECT_FALSE(ReadOnly());
 }
 
-// A table of the server's with a counter key and a column with a default.
+// A table of the server's with a counter key, a column with a default, and
+// columns that store their own form of what is typed.
 class WritableGrid : public Writable {
   protected:
     void SetUp() override {
@@ -98,7 +99,7 @@ class WritableGrid : public Writable {
         table_ = "public.grid_" + std::to_string(getpid());
         Run("CREATE TABLE " + table_ +
             " (\"ID\" serial PRIMARY KEY, \"NAME\" varchar(40), \"STATE\" varchar(10) DEFAULT "
-            "'new')");
+            "'new', \"AMOUNT\" numeric(5,2), \"AT\" timestamp(0))");
         Run("INSERT INTO " + table_ +
             " (\"NAME\", \"STATE\") VALUES ('one', 'old'), ('two', 'old')");
         Form1->qry4->SetSQL(DataQuery(table_));
@@ -166,6 +167,30 @@ TEST_F(WritableGrid, EditsInsertsAndDeletesReachTheServer) {
     Key(Qt::Key_Delete, Qt::ControlModifier);
     EXPECT_TRUE(boxes_.empty()) << BoxTexts();
     EXPECT_EQ(Stored(), (Texts{"1:uno:old", "3:三:new"_a}));
+}
+
+TEST_F(WritableGrid, AnEditShowsWhatTheServerStoredAndTheRowCanBeEditedAgain) {
+    auto shown = [](int column) {
+        return View()
+            ->model()
+            ->index(Form1->qry4->CurrentRow(), column)
+            .data()
+            .toString()
+            .toStdString();
+    };
+    Type(3, "123.456");
+    Type(4, "2024-02-29 10:00:00.7");
+    EXPECT_TRUE(boxes_.empty()) << BoxTexts();
+    EXPECT_EQ(shown(3), "123.46");
+    EXPECT_EQ(shown(4), "2024-02-29 10:00:01");
+    // The next edits locate the row by what it now shows.
+    Type(3, "1.5");
+    Type(4, "2024-03-01 08:00:00");
+    Type(1, "again");
+    EXPECT_TRUE(boxes_.empty()) << BoxTexts();
+    EXPECT_EQ(shown(3), "1.50");
+    EXPECT_EQ(Stored(), (Texts{"1:again:old", "2:two:old"}));
+    EXPECT_EQ(Field("AT"), "2024-03-01 08:00:00");
 }
 
 TEST_F(WritableGrid, ARowChangedOnTheServerMeanwhileIsReportedNotOverwritten) {

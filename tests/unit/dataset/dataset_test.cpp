@@ -106,6 +106,24 @@ TEST_F(Dataset, SettingTheTextClosesEvenWhenUnchanged) {
     EXPECT_EQ(query_.FieldCount(), 0);
 }
 
+TEST_F(Dataset, AClosedQueryNamesTheColumnsOfItsText) {
+    Seed({"a"});
+    auto names = [&] {  // one a line
+        TStringList list;
+        query_.GetFieldNames(&list);
+        return list.Text();
+    };
+    EXPECT_EQ(names(), "");  // no text yet
+    query_.SetSQL("select 常用数据表,id, id + 1 as next from tablecy"_a);
+    const AnsiString expected = "常用数据表\r\nid\r\nnext\r\n"_a;
+    EXPECT_EQ(names(), expected);
+    EXPECT_FALSE(query_.Active());
+    query_.Open();
+    EXPECT_EQ(names(), expected);
+    query_.SetSQL("select * from missing");
+    EXPECT_THROW(names(), EDatabaseError);
+}
+
 TEST_F(Dataset, ConnectionStringIsRefusedWhileOpenWithAnotherText) {
     OpenFavourites();
     query_.SetConnectionString(ConnectionString());  // the same text: nothing happens

@@ -40,18 +40,16 @@ TEST(RowStore, EditsKeepOtherRowsAndTheirViews) {
     std::string_view kept = store.Bytes(4, 0);
 
     store.ReplaceRow(1, {Cell("one, longer than before"), std::nullopt});
-    store.InsertRow(0, {Cell("first"), Cell("y")});
-    store.InsertRow(store.RowCount(), {Cell("last"), Cell("z")});
-    store.EraseRow(3);  // the row "2"
+    store.AppendRow({Cell("last"), Cell("z")});
+    store.EraseRow(2);  // the row "2"
 
     std::vector<std::string> firsts;
     for (std::size_t r = 0; r < store.RowCount(); ++r) firsts.emplace_back(store.Bytes(r, 0));
-    EXPECT_EQ(firsts, (std::vector<std::string>{"first", "0", "one, longer than before", "3", "4",
-                                                "last"}));
-    EXPECT_TRUE(store.IsNull(2, 1));
+    EXPECT_EQ(firsts, (std::vector<std::string>{"0", "one, longer than before", "3", "4", "last"}));
+    EXPECT_TRUE(store.IsNull(1, 1));
     EXPECT_EQ(kept, "4");
-    EXPECT_THROW(store.EraseRow(6), std::out_of_range);
-    EXPECT_THROW(store.ReplaceRow(6, {Cell("a"), Cell("b")}), std::out_of_range);
+    EXPECT_THROW(store.EraseRow(5), std::out_of_range);
+    EXPECT_THROW(store.ReplaceRow(5, {Cell("a"), Cell("b")}), std::out_of_range);
 }
 
 TEST(RowStore, RefusesRowsOfTheWrongWidthAndStaysUsable) {

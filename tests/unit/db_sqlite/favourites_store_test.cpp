@@ -122,7 +122,7 @@ TEST_F(FavouritesStore, TextsLongerThan200CharactersAreRefused) {
         {"insert", [&] { connection_->InsertRow("tablecy", {kText}, {long_text}); }},
         {"update",
          [&] {
-             connection_->UpdateRow({"tablecy", {"id"}, {"1"}}, {kText}, {repeat("y", 201)});
+             connection_->UpdateRow({"tablecy", {"id"}, {"1"}}, {kText}, {repeat("y", 201)}, {});
          }},
         {"statement",
          [&] {
@@ -150,9 +150,9 @@ TEST_F(FavouritesStore, EditsLocateExactlyOneRow) {
         connection_->InsertRow("plain", {"name", "n"}, {name, "1"});
     // Without a key the row is found by all its values; two equal rows are
     // ambiguous and neither changes.
-    EXPECT_THROW(connection_->UpdateRow({"plain", {"name", "n"}, {"a", "1"}}, {"n"}, {"2"}),
+    EXPECT_THROW(connection_->UpdateRow({"plain", {"name", "n"}, {"a", "1"}}, {"n"}, {"2"}, {}),
                  EDatabaseError);
-    connection_->UpdateRow({"plain", {"name", "n"}, {"b", "1"}}, {"n"}, {std::nullopt});
+    connection_->UpdateRow({"plain", {"name", "n"}, {"b", "1"}}, {"n"}, {std::nullopt}, {});
     connection_->DeleteRow({"plain", {"name", "n"}, {"b", std::nullopt}});  // NULL matches NULL
     try {
         connection_->DeleteRow({"plain", {"name", "n"}, {"b", std::nullopt}});
