@@ -137,6 +137,9 @@ AnsiString DataQuery(const AnsiString& table_reference);
 
 // The body of the export thread.
 void ExportThreadProc();
-// Waits for a running export to end (so that its file is written); for the
-// program's end, after the message loop, while the windows still exist.
+// Waits for a running export to end (so that its file is written) while it
+// makes progress, and at most 10 s after its last step when it makes none (a
+// server that stopped answering): it is then left running, and its target
+// file stays as it was, since a workbook replaces it only when complete. For
+// the program's end, after the message loop, while the windows still exist.
 void WaitForExport();

@@ -8,7 +8,6 @@
 #include <chrono>
 #include <mutex>
 
-#include "db/OdbcConnection.h"
 #include "integration/login/LoginRoad.h"
 
 // Records every text that qry4 was opened with, in order, from any thread.
@@ -52,13 +51,6 @@ class LoaderRoad : public LoginRoad {
         LoginRoad::TearDown();
     }
 
-    std::unique_ptr<db::Connection> Connect() const {
-        return std::make_unique<db::OdbcConnection>(
-            "DRIVER={Microsoft ODBC for Oracle};Servername=" + server_.host +
-                ";Port=" + server_.port + ";Database=" + server_.sid + ";UID=" + server_.user +
-                ";PWD=" + server_.password + ";",
-            db::ConnectOptions{});
-    }
     // Small tables T01.. of the owner, each with one row holding its number.
     void MakeTables(int count) {
         for (int i = 1; i <= count; ++i) {

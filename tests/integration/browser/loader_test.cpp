@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "LoaderRoad.h"
+#include "support/FrozenBackend.h"
 
 namespace {
 
@@ -168,6 +169,30 @@ TEST_F(Loader, ClosingWhileALoaderWaitsEndsAtOnceAndOpensNothing) {
     Unlock();
     QTest::qWait(200);
     EXPECT_FALSE(Form1->qry4->Active());
+}
+
+TEST_F(Loader, ClosingWhileAFrozenServerHoldsTheLoaderTakesUnderTwoSeconds) {
+    MakeTables(2);
+    ShowOwnTables();
+    // The loader's statement waits for a lock; then its backend stops
+    // answering, and the lock goes, which the frozen backend never notices.
+    LockTable("t01");
+    Pick(0);
+    const pid_t backend = FrozenBackend::WaitingOnALock(*admin_, DataQueryOf("T01"));
+    ASSERT_GT(backend, 0);
+    FrozenBackend frozen(backend, std::chrono::seconds(5));
+    ASSERT_TRUE(frozen.Frozen());
+    Unlock();
+
+    const auto start = Clock::now();
+    vcl::WidgetOf(Form1)->close();
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+    EXPECT_TRUE(Application->Terminated());
+    EXPECT_TRUE(LoaderThread->Running());  // left to the program's end
+
+    // The server answers again: the loader ends on the cancels it was sent.
+    frozen.Thaw();
+    EXPECT_TRUE(WaitFor([] { return !LoaderThread->Running(); }));
 }
 
 TEST_F(Loader, ClosingDuringAutoBrowseAtOneMillisecondStopsIt) {
