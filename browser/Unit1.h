@@ -18,8 +18,11 @@
 //   lock waits for a worker (closing the window stops the loader, and the
 //   program's end waits for an export, outside it), so a waiting worker always
 //   gets it in the end.
-// - Stopping a loader (closing the window) cancels its statement once: a
-//   cancelled open fails, and any open it would start afterwards fails at once.
+// - Stopping a loader (closing the window) cancels its statement, from a
+//   thread of its own and again while the loader runs: a cancelled open fails,
+//   and any open it would start afterwards fails at once. A loader that a
+//   silent server holds longer than the close waits is left to the program's
+//   end, which then releases no window.
 #pragma once
 
 #include <atomic>

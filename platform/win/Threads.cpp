@@ -14,7 +14,7 @@ std::atomic<int> live_threads{0};
 // The pauses between the cancels of one stop: the first is short, since a
 // cancel that reached the statement ends it at once; they double up to the
 // longest, so a worker held by a silent server is not flooded with cancels.
-constexpr std::chrono::milliseconds kFirstPause{10};
+constexpr std::chrono::milliseconds kFirstPause{50};
 constexpr std::chrono::milliseconds kLongestPause{500};
 
 }  // namespace

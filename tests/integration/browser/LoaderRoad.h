@@ -107,8 +107,10 @@ class LoaderRoad : public LoginRoad {
         }
         vcl::Dispatch([] { Form1->dbgrdh2CellClick(nullptr); });
     }
-    // Pumps events until no loader works.
+    // Pumps events until no loader works. With auto-browse on, any pump may let
+    // a tick start the next loader, so it must be switched off first.
     static bool WaitIdle(int timeout_ms = 10000) {
+        EXPECT_FALSE(Form1->tmr1->Enabled()) << "auto-browse still on: a tick starts a loader";
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
         while (LoaderBusy && std::chrono::steady_clock::now() < end) QTest::qWait(2);
         QTest::qWait(5);  // the queued widget updates
