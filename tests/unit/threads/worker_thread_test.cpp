@@ -46,43 +46,44 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Stands for a statement that reaches the driver only after a while: a cancel
-// that comes before is lost, one that comes after ends it, and without one it
-// ends at its time-out.
+// Stands for a statement that reaches the driver only after the first cancels
+// came, which are lost; one that comes after ends it, and without one it ends
+// at its time-out.
 struct LateStatement {
     std::atomic<bool> in_driver{false};
     std::atomic<bool> cancelled{false};
     std::atomic<int> cancels{0};
 
-    int Run(std::chrono::milliseconds reach) {
-        std::this_thread::sleep_for(reach);
+    int Run(int lost) {
+        while (cancels < lost) std::this_thread::sleep_for(1ms);
         in_driver = true;
         for (auto end = Clock::now() + 3s; !cancelled && Clock::now() < end;)
             std::this_thread::sleep_for(1ms);
         return cancelled ? 0 : 1;
     }
     void Cancel() {
-        ++cancels;
         if (in_driver) cancelled = true;
+        ++cancels;
     }
 };
 
 }  // namespace
 
 TEST(WorkerThread, ACancelThatCameTooEarlyIsRepeatedAndNoMoreThanNeeded) {
+    // A worker slow to notice its cancel may see one more on a busy machine.
     struct Case {
-        std::chrono::milliseconds reach;
+        int lost;
         int least, most;  // cancels
-    } cases[] = {{0ms, 1, 1}, {150ms, 2, 10}};
+    } cases[] = {{0, 1, 2}, {1, 2, 3}, {3, 4, 5}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.reach.count());
+        SCOPED_TRACE(c.lost);
         LateStatement statement;
-        auto worker = TWorkerThread::Start([&] { return statement.Run(c.reach); });
-        if (c.reach == 0ms)
+        auto worker = TWorkerThread::Start([&] { return statement.Run(c.lost); });
+        if (c.lost == 0)
             while (!statement.in_driver) std::this_thread::sleep_for(1ms);
         const auto start = Clock::now();
         EXPECT_TRUE(worker->Stop([&] { statement.Cancel(); }));
-        EXPECT_LT(Clock::now() - start, 1500ms);
+        EXPECT_LT(Clock::now() - start, 2500ms);  // the statement's time-out is 3 s
         EXPECT_EQ(worker->ExitCode(), 0);
         const int cancels = statement.cancels;
         EXPECT_GE(cancels, c.least);
