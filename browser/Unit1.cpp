@@ -11,6 +11,8 @@ TForm1* Form1 = nullptr;
 std::atomic<bool> ExportIdle{false};
 std::atomic<bool> LoaderBusy{false};
 std::shared_ptr<TWorkerThread> LoaderThread;
+// Within the 2 s in which closing ends the program, whatever the server does.
+const std::chrono::milliseconds kLoaderStopWait{1000};
 AnsiString FavouritesDbName;
 
 namespace {
@@ -33,8 +35,8 @@ AnsiString DataQuery(const AnsiString& table_reference) {
 }
 
 TForm1::~TForm1() {
-    if (LoaderThread && LoaderThread->Running())
-        LoaderThread->Stop([this] { qry4->CancelRunning(); });
+    // Also when the loader has ended: its cancel may still be on its way out.
+    if (LoaderThread) LoaderThread->Stop([this] { qry4->CancelRunning(); });
 }
 
 void TForm1::FormCreate(TObject* Sender) {
@@ -45,10 +47,12 @@ void TForm1::FormCreate(TObject* Sender) {
 void TForm1::FormClose(TObject* Sender, TCloseAction& Action) {
     // No later tick starts a loader. The running one is cancelled out of its
     // statement and waited for, without the shared lock, which it may need to
-    // end its step; whatever it would open after the cancel fails at once.
+    // end its step; whatever it would open after the cancel fails at once. A
+    // server that stopped answering holds it longer than the wait: it is left
+    // to the program's end, which then releases no window under it.
     tmr1->SetEnabled(false);
     if (LoaderThread && LoaderThread->Running())
-        LoaderThread->Stop([this] { qry4->CancelRunning(); });
+        LoaderThread->Stop([this] { qry4->CancelRunning(); }, kLoaderStopWait);
     Application->MainForm()->Close();  // the login window, which ends the program
 }
 

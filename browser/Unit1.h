@@ -18,8 +18,11 @@
 //   lock waits for a worker (closing the window stops the loader, and the
 //   program's end waits for an export, outside it), so a waiting worker always
 //   gets it in the end.
-// - Stopping a loader (closing the window) cancels its statement once: a
-//   cancelled open fails, and any open it would start afterwards fails at once.
+// - Stopping a loader (closing the window) cancels its statement, from a
+//   thread of its own and again while the loader runs: a cancelled open fails,
+//   and any open it would start afterwards fails at once. A loader that a
+//   silent server holds longer than the close waits is left to the program's
+//   end, which then releases no window.
 #pragma once
 
 #include <atomic>
@@ -137,6 +140,9 @@ AnsiString DataQuery(const AnsiString& table_reference);
 
 // The body of the export thread.
 void ExportThreadProc();
-// Waits for a running export to end (so that its file is written); for the
-// program's end, after the message loop, while the windows still exist.
+// Waits for a running export to end (so that its file is written) while it
+// makes progress, and at most 10 s after its last step when it makes none (a
+// server that stopped answering): it is then left running, and its target
+// file stays as it was, since a workbook replaces it only when complete. For
+// the program's end, after the message loop, while the windows still exist.
 void WaitForExport();

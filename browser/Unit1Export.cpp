@@ -11,6 +11,9 @@ namespace {
 // Kept only so that the program's end can wait for a running export.
 std::shared_ptr<TWorkerThread> ExportThread;
 
+// How long the program's end waits for an export that makes no progress.
+constexpr std::chrono::seconds kExportSilence{10};
+
 const AnsiString kProgressText = "导出数据到XLS表进行中"_a;
 
 Variant AutomationText(const AnsiString& text) { return Variant(cp936::ToUtf16(text)); }
@@ -49,7 +52,9 @@ void ExportThreadProc() {
     ExportIdle = true;
 }
 
-void WaitForExport() { ExportThread.reset(); }
+void WaitForExport() {
+    if (ExportThread && ExportThread->WaitWhileProgressing(kExportSilence)) ExportThread.reset();
+}
 
 void TForm1::CopyDbDataToExcel(TDBGridEh* AGrid) {
     // 1. The application, then the first workbook object.
@@ -84,6 +89,7 @@ void TForm1::CopyDbDataToExcel(TDBGridEh* AGrid) {
     }
     query->Open();
     query->First();
+    TWorkerThread::StepDone();  // the program's end waits while steps come
     // 7. The progress label.
     {
         SharedGuard guard(Shared());
@@ -99,6 +105,7 @@ void TForm1::CopyDbDataToExcel(TDBGridEh* AGrid) {
         }
         ++r;
         query->Next();
+        TWorkerThread::StepDone();
         SharedGuard guard(Shared());
         AnsiString progress = lbl1->Caption() + ">";
         lbl1->SetCaption(progress.size() > 55 ? kProgressText : progress);
@@ -110,6 +117,7 @@ void TForm1::CopyDbDataToExcel(TDBGridEh* AGrid) {
         file_name = dlgSave1->FileName();
     }
     workbook.Exec("saveas", {AutomationText(file_name)});
+    TWorkerThread::StepDone();
     workbook.Exec("close");
     // 10. Done.
     {

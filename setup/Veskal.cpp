@@ -15,5 +15,8 @@ int main(int argc, char** argv) {
     Application->CreateForm(Form2);
     Application->Run();
     WaitForExport();
+    // A loader or an export that a silent server still holds works on the
+    // windows: the program ends without releasing them.
+    ExitIfWorkersRun(Application->ExitCode());
     return Application->ExitCode();
 }

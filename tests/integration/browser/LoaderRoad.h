@@ -8,7 +8,6 @@
 #include <chrono>
 #include <mutex>
 
-#include "db/OdbcConnection.h"
 #include "integration/login/LoginRoad.h"
 
 // Records every text that qry4 was opened with, in order, from any thread.
@@ -52,13 +51,6 @@ class LoaderRoad : public LoginRoad {
         LoginRoad::TearDown();
     }
 
-    std::unique_ptr<db::Connection> Connect() const {
-        return std::make_unique<db::OdbcConnection>(
-            "DRIVER={Microsoft ODBC for Oracle};Servername=" + server_.host +
-                ";Port=" + server_.port + ";Database=" + server_.sid + ";UID=" + server_.user +
-                ";PWD=" + server_.password + ";",
-            db::ConnectOptions{});
-    }
     // Small tables T01.. of the owner, each with one row holding its number.
     void MakeTables(int count) {
         for (int i = 1; i <= count; ++i) {
@@ -115,8 +107,10 @@ class LoaderRoad : public LoginRoad {
         }
         vcl::Dispatch([] { Form1->dbgrdh2CellClick(nullptr); });
     }
-    // Pumps events until no loader works.
+    // Pumps events until no loader works. With auto-browse on, any pump may let
+    // a tick start the next loader, so it must be switched off first.
     static bool WaitIdle(int timeout_ms = 10000) {
+        EXPECT_FALSE(Form1->tmr1->Enabled()) << "auto-browse still on: a tick starts a loader";
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
         while (LoaderBusy && std::chrono::steady_clock::now() < end) QTest::qWait(2);
         QTest::qWait(5);  // the queued widget updates

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "LoaderRoad.h"
+#include "support/FrozenBackend.h"
 
 namespace {
 
@@ -97,13 +98,14 @@ TEST_F(Loader, AutoBrowseOverAnEmptyListOrAFailingTableKeepsTrying) {
     SetInterval("1");
     StartAutoBrowse();
     QTest::qWait(200);
-    ASSERT_TRUE(WaitIdle());
+    // Still on after the failed ticks; off before the idle wait, which a tick
+    // would otherwise end with a new loader.
     EXPECT_TRUE(Form1->tmr1->Enabled());
+    Form1->tmr1->SetEnabled(false);
+    ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(Form1->qry4->SQL(), "SELECT * FROM " + Owner() + ".");
     EXPECT_FALSE(Form1->qry4->Active());
     EXPECT_EQ(Caption(), before);
-    Form1->tmr1->SetEnabled(false);
-    ASSERT_TRUE(WaitIdle());
 
     // A table that fails stops the walk until the selection moves on.
     MakeTables(1);
@@ -162,12 +164,36 @@ TEST_F(Loader, ClosingWhileALoaderWaitsEndsAtOnceAndOpensNothing) {
     ASSERT_TRUE(LoaderBusy);
     const auto start = Clock::now();
     vcl::WidgetOf(Form1)->close();
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
     EXPECT_FALSE(LoaderThread->Running());
     EXPECT_TRUE(Application->Terminated());
     Unlock();
     QTest::qWait(200);
     EXPECT_FALSE(Form1->qry4->Active());
+}
+
+TEST_F(Loader, ClosingWhileAFrozenServerHoldsTheLoaderTakesUnderTwoSeconds) {
+    MakeTables(2);
+    ShowOwnTables();
+    // The loader's statement waits for a lock; then its backend stops
+    // answering, and the lock goes, which the frozen backend never notices.
+    LockTable("t01");
+    Pick(0);
+    const pid_t backend = FrozenBackend::WaitingOnALock(*admin_, DataQueryOf("T01"));
+    ASSERT_GT(backend, 0);
+    FrozenBackend frozen(backend, std::chrono::seconds(5));
+    ASSERT_TRUE(frozen.Frozen());
+    Unlock();
+
+    const auto start = Clock::now();
+    vcl::WidgetOf(Form1)->close();
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+    EXPECT_TRUE(Application->Terminated());
+    EXPECT_TRUE(LoaderThread->Running());  // left to the program's end
+
+    // The server answers again: the loader ends on the cancels it was sent.
+    frozen.Thaw();
+    EXPECT_TRUE(WaitFor([] { return !LoaderThread->Running(); }));
 }
 
 TEST_F(Loader, ClosingDuringAutoBrowseAtOneMillisecondStopsIt) {
@@ -179,7 +205,7 @@ TEST_F(Loader, ClosingDuringAutoBrowseAtOneMillisecondStopsIt) {
     ASSERT_TRUE(WaitFor([&] { return opened.Texts().size() >= 3; }));
     const auto start = Clock::now();
     vcl::WidgetOf(Form1)->close();
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
     const std::size_t at_close = opened.Texts().size();
     QTest::qWait(200);
     EXPECT_EQ(opened.Texts().size(), at_close);

@@ -130,7 +130,7 @@ TEST_F(LateResults, ACancelHoldsForTheWholeOperation) {
     EXPECT_EQ(query_.Fields(0)->AsString(), "2");
 }
 
-TEST_F(LateResults, AStoppedWorkerIsCancelledOnceAndStartsNoStatement) {
+TEST_F(LateResults, AStoppedWorkerIsCancelledAndStartsNoStatement) {
     // The worker is between two steps when the stop comes; its next open would
     // wait three seconds.
     query_.SetSQL("SELECT pg_sleep(3) AS \"S\"");
@@ -155,12 +155,12 @@ TEST_F(LateResults, AStoppedWorkerIsCancelledOnceAndStartsNoStatement) {
         go = true;
     });
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
-    EXPECT_EQ(cancels, 1);
+    EXPECT_GE(cancels, 1);  // again only while the worker still runs
     EXPECT_EQ(failure, "Operation cancelled");
     EXPECT_FALSE(query_.Active());
 }
 
-TEST_F(LateResults, AStopDuringAStatementEndsItWithOneCancel) {
+TEST_F(LateResults, AStopDuringAStatementEndsIt) {
     query_.SetSQL("SELECT pg_sleep(20) AS \"S\"");
     std::atomic<bool> started{false};
     std::string failure;
@@ -184,7 +184,7 @@ TEST_F(LateResults, AStopDuringAStatementEndsItWithOneCancel) {
         query_.CancelRunning();
     });
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
-    EXPECT_EQ(cancels, 1);
+    EXPECT_GE(cancels, 1);  // again only while the worker still runs
     EXPECT_FALSE(failure.empty());
     EXPECT_FALSE(query_.Active());
 }

@@ -1,9 +1,14 @@
 // The export of the opened table's rows to a workbook, read back with an
 // independent reader.
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
+#include <set>
 
 #include "ExportRoad.h"
 #include "support/FailingAllocation.h"
+#include "support/FrozenBackend.h"
 #include "support/UnavailableOleClasses.h"
 
 namespace {
@@ -209,6 +214,57 @@ TEST_F(ExportRoad, ClosingTheWindowDuringAnExportStillWritesTheFile) {
     ASSERT_TRUE(content.read);
     ASSERT_EQ(content.rows.size(), 20002u);
     EXPECT_EQ(content.rows.back(), JsonRow({"20000", "text"}));
+}
+
+TEST_F(ExportRoad, TheProgramsEndLeavesAnExportOnAFrozenServerAfterTenSilentSeconds) {
+    // A table of the test's own that another session holds locked, so that the
+    // export's statement waits; then its backend stops answering, and the lock
+    // goes, which the frozen backend never notices.
+    const std::string schema = "zzexp" + std::to_string(getpid());
+    auto admin = Connect();
+    admin->Execute("CREATE SCHEMA " + schema);
+    struct Drop {
+        db::Connection& admin;
+        std::string schema;
+        ~Drop() { admin.Execute("DROP SCHEMA " + schema + " CASCADE"); }
+    } drop{*admin, schema};
+    admin->Execute("CREATE TABLE " + schema + ".t AS SELECT generate_series(1, 10) AS \"N\"");
+    const AnsiString sql = "SELECT * FROM " + schema + ".t";
+    ShowRows(sql, "数据表"_a);
+    {
+        std::ofstream old_file(Path("kept.xls"), std::ios::binary);
+        old_file << "the workbook before";
+    }
+    auto folder = [this] {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir_)) names.insert(entry.path().string());
+        return names;
+    };
+    const std::set<std::string> before = folder();
+    auto locker = Connect();
+    locker->Execute("BEGIN");
+    locker->Execute("LOCK TABLE " + schema + ".t IN ACCESS EXCLUSIVE MODE");
+    Answer("kept.xls");
+    Command();
+    const pid_t backend = FrozenBackend::WaitingOnALock(*admin, sql);
+    ASSERT_GT(backend, 0);
+    FrozenBackend frozen(backend, std::chrono::seconds(14));
+    ASSERT_TRUE(frozen.Frozen());
+    locker->Execute("COMMIT");
+
+    // As the program's end: the window closed, then the wait for the export.
+    Form1->Close();
+    const auto start = std::chrono::steady_clock::now();
+    WaitForExport();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(11500));
+    EXPECT_FALSE(ExportIdle);  // left running
+    std::ifstream kept(Path("kept.xls"), std::ios::binary);
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(kept), {}) == "the workbook before");
+    EXPECT_EQ(folder(), before);
+
+    // The server answers again: the export ends before the windows go.
+    frozen.Thaw();
+    WaitIdle();
 }
 
 }  // namespace

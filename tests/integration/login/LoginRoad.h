@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "db/OdbcConnection.h"
 #include "db/SqliteConnection.h"
 #include "gui/setup/LoginFixture.h"
 #include "rtl/Classes.h"
@@ -43,6 +44,15 @@ class LoginRoad : public LoginFixture {
     }
     void LogIn() {
         vcl::Dispatch([] { frmmain->btn1Click(frmmain->btn1); });
+    }
+
+    // A session of the test's own on the server, past the program's layers.
+    std::unique_ptr<db::Connection> Connect() const {
+        return std::make_unique<db::OdbcConnection>(
+            "DRIVER={Microsoft ODBC for Oracle};Servername=" + server_.host +
+                ";Port=" + server_.port + ";Database=" + server_.sid + ";UID=" + server_.user +
+                ";PWD=" + server_.password + ";",
+            db::ConnectOptions{});
     }
 
     bool LoginVisible() const { return frmmain->Visible(); }
