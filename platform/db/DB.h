@@ -68,11 +68,19 @@ class TDataSet : public TComponent {
     explicit TDataSet(TComponent* owner = nullptr);
     ~TDataSet() override;
 
-    // Fetches the result outside the lock. A result that comes back after the
-    // dataset was closed or its text changed (a later Close or SetSQL) is
-    // dropped: the dataset stays as that later call left it, and this Open
-    // fails with "<name>: Operation cancelled".
+    // Fetches the result outside the lock. A later Close or SetSQL supersedes
+    // it: the provider's statement is cancelled, a result that comes back
+    // anyway is dropped, the dataset stays as that later call left it, and
+    // this Open fails with "<name>: Operation cancelled".
     void Open();
+    // Each Close (SetSQL closes) begins a new generation: what a thread set,
+    // it can later tell apart from what others set since.
+    std::uint64_t Generation() const;
+    // Open, only while the generation given still stands: else it fails as a
+    // superseded Open does.
+    void OpenIn(std::uint64_t generation);
+    // Fails as a superseded Open does unless the generation given stands.
+    void CheckGeneration(std::uint64_t generation) const;
     void Close();
     bool Active() const;
     TDataSetState State() const;
@@ -130,7 +138,11 @@ class TDataSet : public TComponent {
   protected:
     // Fetches the whole result; runs without the lock.
     virtual std::unique_ptr<db::RowStore> OpenResult() = 0;
-    virtual db::Connection& EditConnection() = 0;
+    // Close calls it, under the lock: ends, without waiting, whatever the
+    // provider still runs for the dataset's Open.
+    virtual void CancelSuperseded() {}
+    // The connection for an edit, held for the edit's call.
+    virtual std::shared_ptr<db::Connection> EditConnection() = 0;
     virtual AnsiString BaseTable() const = 0;
     void CheckActive() const;
     [[noreturn]] void Fail(const AnsiString& text) const;
