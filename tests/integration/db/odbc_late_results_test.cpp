@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "db/ADODB.h"
 #include "odbc_fixture.h"
@@ -151,6 +152,34 @@ TEST_F(LateResults, AQueryWhoseSessionWasEndedConnectsAgain) {
     query_.SetSQL("SELECT 1");
     EXPECT_THROW(query_.ExecSQL(), EDatabaseError);
     query_.ExecSQL();
+}
+
+TEST_F(LateResults, QueriesOnSeveralThreadsConnectAtOnce) {
+    // As a loader and an export do: each thread its own query and connection,
+    // the first connects of the process at the same moment.
+    constexpr int kThreads = 4;
+    std::atomic<int> ready{0};
+    std::vector<std::string> values(kThreads);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+        threads.emplace_back([&, i] {
+            CoInitialize();
+            TADOQuery query;
+            query.SetConnectionString(LoginString(server_.user, server_.password, server_.sid));
+            query.SetSQL("SELECT " + std::to_string(i) + " AS \"X\"");
+            ++ready;
+            while (ready < kThreads) std::this_thread::yield();
+            try {
+                query.Open();
+                values[i] = query.Fields(0)->AsString();
+            } catch (const Exception& e) {
+                values[i] = e.Message();
+            }
+            CoUninitialize();
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    for (int i = 0; i < kThreads; ++i) EXPECT_EQ(values[i], std::to_string(i));
 }
 
 TEST_F(LateResults, FieldObjectsOutliveTheResultsTheyCameWith) {
