@@ -109,12 +109,15 @@ void TADOQuery::SetConnectionString(const AnsiString& text) {
     connections_.SetConnectionString(text);
 }
 
-std::shared_ptr<db::Connection> TADOQuery::Connection(int max_records) {
-    // A query with a row limit needs no more rows a round trip.
-    std::shared_ptr<db::Connection> connection =
-        connections_.Lease([max_records](const AnsiString& text) {
+std::shared_ptr<db::Connection> TADOQuery::Connection(int max_records,
+                                                      std::optional<std::uint64_t> generation) {
+    // A query with a row limit needs no more rows a round trip. A close
+    // advances the generation before it cancels what runs.
+    std::shared_ptr<db::Connection> connection = connections_.Lease(
+        [max_records](const AnsiString& text) {
             return db::OpenConnection(text, static_cast<std::size_t>(max_records));
-        });
+        },
+        [this, generation] { return !generation || GenerationStands(*generation); });
     // Looked at once the operation is leased: a stop requested before it is
     // seen here, one requested after it reaches the operation as a cancel.
     TWorkerThread* worker = TWorkerThread::Current();
@@ -132,11 +135,12 @@ void TADOQuery::SetMaxRecords(int value) {
     max_records_ = std::max(0, value);
 }
 
-std::unique_ptr<db::RowStore> TADOQuery::OpenResult() {
+std::unique_ptr<db::RowStore> TADOQuery::OpenResult(std::uint64_t generation) {
     AnsiString sql;
     int max_records = 0;
     {
         std::lock_guard lock(Lock());
+        CheckGeneration(generation);
         sql = sql_;
         max_records = max_records_;
     }
@@ -145,7 +149,7 @@ std::unique_ptr<db::RowStore> TADOQuery::OpenResult() {
     // An idle connection whose session the server ended fails at its first
     // statement: a query runs once more, on a new connection.
     for (int attempt = 1;; ++attempt) {
-        std::shared_ptr<db::Connection> connection = Connection(max_records);
+        std::shared_ptr<db::Connection> connection = Connection(max_records, generation);
         try {
             connection->SetMaxRows(static_cast<std::size_t>(max_records));
             return connection->Query(sql);

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "db/DB.h"
 #include "db/QueryConnections.h"
@@ -67,7 +68,7 @@ class TADOQuery : public TDataSet {
     bool SetProperty(const std::string& name, const TPropValue& value, TReader& reader) override;
 
   protected:
-    std::unique_ptr<db::RowStore> OpenResult() override;
+    std::unique_ptr<db::RowStore> OpenResult(std::uint64_t generation) override;
     void CancelSuperseded() override;
     std::shared_ptr<db::Connection> EditConnection() override;
     AnsiString BaseTable() const override;
@@ -75,8 +76,10 @@ class TADOQuery : public TDataSet {
   private:
     // A connection of the query's own for one operation, held while the
     // pointer lives (see db::QueryConnections); fails at once on a worker
-    // whose stop was requested.
-    std::shared_ptr<db::Connection> Connection(int max_records);
+    // whose stop was requested, and for an open (generation given) whose
+    // text was replaced or closed.
+    std::shared_ptr<db::Connection> Connection(int max_records,
+                                               std::optional<std::uint64_t> generation = {});
 
     TCursorType cursor_type_ = ctOpenForwardOnly;
     int max_records_ = 0;

@@ -103,7 +103,7 @@ void TDataSet::OpenIn(std::uint64_t generation) {
     // The server may take long: fetch without the lock, install under it.
     std::unique_ptr<db::RowStore> rows;
     try {
-        rows = OpenResult();
+        rows = OpenResult(generation);
     } catch (...) {
         // A superseded open fails as such, whatever its cancel made the provider say.
         CheckGeneration(generation);

@@ -3,6 +3,7 @@
 // dataset keeps its whole result in a row store (a static client cursor).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -136,14 +137,17 @@ class TDataSet : public TComponent {
     void RemoveDataLink(TDataLink* link);
 
   protected:
-    // Fetches the whole result; runs without the lock.
-    virtual std::unique_ptr<db::RowStore> OpenResult() = 0;
+    // Fetches the whole result for the text of the generation given; runs
+    // without the lock, and may stop early once that generation is gone.
+    virtual std::unique_ptr<db::RowStore> OpenResult(std::uint64_t generation) = 0;
     // Close calls it, under the lock: ends, without waiting, whatever the
     // provider still runs for the dataset's Open.
     virtual void CancelSuperseded() {}
     // The connection for an edit, held for the edit's call.
     virtual std::shared_ptr<db::Connection> EditConnection() = 0;
     virtual AnsiString BaseTable() const = 0;
+    // Whether the generation given still stands; needs no lock.
+    bool GenerationStands(std::uint64_t generation) const { return generation_ == generation; }
     void CheckActive() const;
     [[noreturn]] void Fail(const AnsiString& text) const;
     void Changed();
@@ -164,9 +168,10 @@ class TDataSet : public TComponent {
     std::unique_ptr<db::RowStore> rows_;
     std::vector<std::unique_ptr<TField>> fields_;
     std::vector<std::unique_ptr<TField>> retired_fields_;
-    // Advanced by every Close (SetSQL closes): an open installs its result
-    // only while the generation it started in still holds.
-    std::uint64_t generation_ = 0;
+    // Advanced by every Close (SetSQL closes), under the lock: an open installs
+    // its result only while the generation it started in still holds. Read
+    // without the lock by GenerationStands.
+    std::atomic<std::uint64_t> generation_{0};
     TDataSetState state_ = dsInactive;
     int current_ = 0;  // row store index of the current row
     bool bof_ = true;

@@ -96,7 +96,8 @@ void QueryConnections::SetConnectionString(const AnsiString& text) {
     old = std::move(state_->idle);
 }
 
-std::shared_ptr<Connection> QueryConnections::Lease(const Connect& connect) {
+std::shared_ptr<Connection> QueryConnections::Lease(const Connect& connect,
+                                                    const std::function<bool()>& wanted) {
     const std::thread::id self = std::this_thread::get_id();
     std::unique_lock lock(state_->mutex);
     for (State::Operation& op : state_->running) {
@@ -106,7 +107,10 @@ std::shared_ptr<Connection> QueryConnections::Lease(const Connect& connect) {
         return std::shared_ptr<Connection>(
             op.connection.get(), [state = state_, id = op.id](Connection*) { state->End(id); });
     }
-    state_->ended.wait(lock, [&] { return !state_->OtherStanding(self); });
+    // Whoever makes it unwanted cancels afterwards, which wakes this wait.
+    auto unwanted = [&] { return wanted && !wanted(); };
+    state_->ended.wait(lock, [&] { return unwanted() || !state_->OtherStanding(self); });
+    if (unwanted()) throw EDatabaseError(kOperationCancelledText);
     State::Operation& op = state_->running.emplace_back(
         State::Operation{state_->next_id++, self, state_->serial, nullptr});
     const std::uint64_t id = op.id;

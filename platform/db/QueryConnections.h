@@ -33,8 +33,12 @@ class QueryConnections {
     // A connection for one operation, leased until the last copy of the
     // pointer goes. Within its operation a thread that leases again shares the
     // same connection. Connects when no idle connection is there; a cancel that
-    // comes meanwhile holds for the new connection.
-    std::shared_ptr<Connection> Lease(const Connect& connect);
+    // comes meanwhile holds for the new connection. wanted, when given, is
+    // asked as the operation begins, in step with CancelRunning: an operation
+    // no longer wanted fails as cancelled instead (so a cancel that came just
+    // before it is not lost).
+    std::shared_ptr<Connection> Lease(const Connect& connect,
+                                      const std::function<bool()>& wanted = {});
     // The leased connection is not to be used again (its link was lost).
     void Discard(const std::shared_ptr<Connection>& leased);
     // Cancels every running operation from another thread and returns at
