@@ -111,18 +111,19 @@ void TADOQuery::SetConnectionString(const AnsiString& text) {
 
 std::shared_ptr<db::Connection> TADOQuery::Connection(int max_records,
                                                       std::optional<std::uint64_t> generation) {
-    // A query with a row limit needs no more rows a round trip. A close
-    // advances the generation before it cancels what runs.
-    std::shared_ptr<db::Connection> connection = connections_.Lease(
+    // Asked as the operation begins, before any connecting: a stop sets its
+    // flag, and a close advances the generation, before they cancel what runs.
+    TWorkerThread* worker = TWorkerThread::Current();
+    auto wanted = [this, worker, generation] {
+        return !(worker && worker->StopRequested()) &&
+               (!generation || GenerationStands(*generation));
+    };
+    // A query with a row limit needs no more rows a round trip.
+    return connections_.Lease(
         [max_records](const AnsiString& text) {
             return db::OpenConnection(text, static_cast<std::size_t>(max_records));
         },
-        [this, generation] { return !generation || GenerationStands(*generation); });
-    // Looked at once the operation is leased: a stop requested before it is
-    // seen here, one requested after it reaches the operation as a cancel.
-    TWorkerThread* worker = TWorkerThread::Current();
-    if (worker && worker->StopRequested()) throw EDatabaseError(db::kOperationCancelledText);
-    return connection;
+        wanted);
 }
 
 int TADOQuery::MaxRecords() const {
