@@ -11,8 +11,8 @@ class PreparedDataSet : public TDataSet {
     explicit PreparedDataSet(std::unique_ptr<db::RowStore> rows) : rows_(std::move(rows)) {}
 
   protected:
-    std::unique_ptr<db::RowStore> OpenResult() override { return std::move(rows_); }
-    db::Connection& EditConnection() override { Fail("read-only"); }
+    std::unique_ptr<db::RowStore> OpenResult(std::uint64_t) override { return std::move(rows_); }
+    std::shared_ptr<db::Connection> EditConnection() override { Fail("read-only"); }
     AnsiString BaseTable() const override { return {}; }
 
   private:

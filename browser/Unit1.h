@@ -4,20 +4,30 @@
 // Threads. The main thread runs every handler; the loaders (one at a time) and
 // the export run on threads of their own. They share the window's browsing
 // objects: qry1, qry2 and qry4 with their grids, the data caption (grp1),
-// lbl1, dlgSave1's file name and tmr1. One lock keeps them apart: whoever
-// works on these objects holds Form1->Shared() for that step (SharedGuard).
-// - The main thread holds it for the whole of a handler that works on them,
-//   so a handler's steps never interleave with a worker's.
-// - A worker holds it for each of its steps, and lets go of it while it waits
-//   on the server: an open runs outside it (the dataset fetches without any
-//   lock and installs the result under its own), so the window paints and
-//   answers while a slow table loads. A result that comes back after the
-//   query's text changed or the query closed is dropped by the dataset.
-// - Painting takes only the datasets' own locks. Every step takes the shared
-//   lock before a dataset's, never after, and nothing that holds the shared
-//   lock waits for a worker (closing the window stops the loader, and the
-//   program's end waits for an export, outside it), so a waiting worker always
-//   gets it in the end.
+// lbl1, dlgSave1's file name and tmr1.
+// - Each dataset has a lock that every one of its operations takes, so no two
+//   threads work on one dataset at the same moment, and a query runs one
+//   statement at a time on each of its connections.
+// - Form1->Shared() (SharedGuard) keeps multi-step sequences together: the
+//   main thread holds it for the whole of a handler that works on these
+//   objects, and a worker for each of its steps, so a handler's steps never
+//   interleave with a worker's. It covers handlers and workers only: the
+//   grids' own navigation and editing (keys, clicks and scrolling that move
+//   the current row, in-place edits and their posts) move qry1, qry2 and qry4
+//   under the datasets' own locks, without it; so does painting.
+// - A worker lets go of it while it waits on the server: an open runs outside
+//   it (the dataset fetches without any lock and installs the result under
+//   its own), so the window paints and answers while a slow table loads.
+// - A newer text or a close takes over from an open in flight at once: the
+//   loader notes qry4's generation with the text it sets; a handler that sets
+//   another text or closes qry4 cancels the loader's statement without
+//   waiting for it, opens its own table on another connection, and the
+//   loader's open then fails ("qry4: Operation cancelled") and writes no
+//   caption.
+// - Every step takes the shared lock before a dataset's, never after, and
+//   nothing that holds the shared lock waits for a worker (closing the window
+//   stops the loader, and the program's end waits for an export, outside it),
+//   so a waiting worker always gets it in the end.
 // - Stopping a loader (closing the window) cancels its statement, from a
 //   thread of its own and again while the loader runs: a cancelled open fails,
 //   and any open it would start afterwards fails at once. A loader that a

@@ -8,20 +8,20 @@ namespace {
 AnsiString SelectedOwner() { return Form1->qry1->FieldByName("用户"_a)->AsString(); }
 AnsiString SelectedTable() { return Form1->qry2->FieldByName("用户表"_a)->AsString(); }
 
-// Steps 2 to 5 of both loaders, each under the shared lock; the open waits on
-// the server outside it.
+// Steps 2 to 5 of both loaders, each under the shared lock. The open waits on
+// the server outside it, and counts only while the text set in step 3 stands:
+// a handler that sets another text or closes qry4 meanwhile cancels it.
 void LoadSelectedTable() {
     SharedGuard guard(Form1->Shared());
     const AnsiString owner = SelectedOwner();
     const AnsiString table = SelectedTable();
-    guard.unlock();
-
-    guard.lock();
     Form1->qry4->SetSQL(DataQuery(owner + "." + table));
+    const std::uint64_t text = Form1->qry4->Generation();
     guard.unlock();
-    Form1->qry4->Open();
+    Form1->qry4->OpenIn(text);
 
     guard.lock();
+    Form1->qry4->CheckGeneration(text);
     Form1->grp1->SetCaption("数据表："_a + SelectedOwner() + "." + SelectedTable() + " " +
                             IntToStr(Form1->qry2->RecNo()));
 }

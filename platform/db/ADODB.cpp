@@ -106,26 +106,24 @@ void TADOQuery::SetConnectionString(const AnsiString& text) {
     if (text == connection_string_) return;
     if (Active()) throw EDatabaseError(kObjectOpen);
     connection_string_ = text;
-    std::lock_guard connection_lock(connection_mutex_);
-    connection_.reset();
+    connections_.SetConnectionString(text);
 }
 
-db::Connection& TADOQuery::Connection() {
-    {
-        std::lock_guard lock(connection_mutex_);
-        if (connection_) return *connection_;
-    }
-    // Connecting may take until the time-out: a cancel must not wait for it.
+std::shared_ptr<db::Connection> TADOQuery::Connection(int max_records,
+                                                      std::optional<std::uint64_t> generation) {
+    // Asked as the operation begins, before any connecting: a stop sets its
+    // flag, and a close advances the generation, before they cancel what runs.
+    TWorkerThread* worker = TWorkerThread::Current();
+    auto wanted = [this, worker, generation] {
+        return !(worker && worker->StopRequested()) &&
+               (!generation || GenerationStands(*generation));
+    };
     // A query with a row limit needs no more rows a round trip.
-    std::shared_ptr<db::Connection> made =
-        db::OpenConnection(ConnectionString(), static_cast<std::size_t>(MaxRecords()));
-    std::lock_guard lock(connection_mutex_);
-    if (!connection_) {
-        connection_ = std::move(made);
-        // A cancel that came while connecting holds for the new connection.
-        if (cancelled_) connection_->Cancel();
-    }
-    return *connection_;
+    return connections_.Lease(
+        [max_records](const AnsiString& text) {
+            return db::OpenConnection(text, static_cast<std::size_t>(max_records));
+        },
+        wanted);
 }
 
 int TADOQuery::MaxRecords() const {
@@ -138,76 +136,47 @@ void TADOQuery::SetMaxRecords(int value) {
     max_records_ = std::max(0, value);
 }
 
-class TADOQuery::Operation {
-  public:
-    explicit Operation(TADOQuery& query) : query_(query) { query_.BeginOperation(); }
-    ~Operation() { query_.EndOperation(); }
-
-  private:
-    TADOQuery& query_;
-};
-
-void TADOQuery::BeginOperation() {
-    {
-        std::lock_guard lock(connection_mutex_);
-        if (operations_++ == 0) {
-            cancelled_ = false;
-            if (connection_) connection_->ResetCancel();
-        }
-    }
-    // Looked at after the reset: a stop requested before it is seen here, one
-    // requested after it reaches the operation through CancelRunning.
-    TWorkerThread* worker = TWorkerThread::Current();
-    if (worker && worker->StopRequested()) {
-        EndOperation();
-        throw EDatabaseError("Operation cancelled");
-    }
-}
-
-void TADOQuery::EndOperation() {
-    std::lock_guard lock(connection_mutex_);
-    if (--operations_ == 0 && cancelled_) {
-        cancelled_ = false;
-        if (connection_) connection_->ResetCancel();
-    }
-}
-
-std::unique_ptr<db::RowStore> TADOQuery::OpenResult() {
+std::unique_ptr<db::RowStore> TADOQuery::OpenResult(std::uint64_t generation) {
     AnsiString sql;
     int max_records = 0;
     {
         std::lock_guard lock(Lock());
+        CheckGeneration(generation);
         sql = sql_;
         max_records = max_records_;
     }
     CheckComInitialized();
     if (Trim(sql).empty()) throw EDatabaseError("Command text was not set for the command object.");
-    Operation operation(*this);
-    // Keep the connection alive for the fetch even if the string changes meanwhile.
-    std::shared_ptr<db::Connection> connection;
-    Connection();
-    {
-        std::lock_guard lock(connection_mutex_);
-        connection = connection_;
+    // An idle connection whose session the server ended fails at its first
+    // statement: a query runs once more, on a new connection.
+    for (int attempt = 1;; ++attempt) {
+        std::shared_ptr<db::Connection> connection = Connection(max_records, generation);
+        try {
+            connection->SetMaxRows(static_cast<std::size_t>(max_records));
+            return connection->Query(sql);
+        } catch (const EProviderError& e) {
+            if (!db::IsLostLink(e.State())) throw;
+            connections_.Discard(connection);
+            if (attempt == 2) throw;
+        }
     }
-    connection->SetMaxRows(static_cast<std::size_t>(max_records));
-    return connection->Query(sql);
 }
 
 void TADOQuery::ExecSQL() {
-    AnsiString sql = SQL();
+    const AnsiString sql = SQL();
     CheckComInitialized();
     if (Trim(sql).empty()) throw EDatabaseError("Command text was not set for the command object.");
-    Operation operation(*this);
-    Connection().Execute(sql);
+    // A statement is never run twice: after a lost link the next one connects again.
+    std::shared_ptr<db::Connection> connection = Connection(MaxRecords());
+    try {
+        connection->Execute(sql);
+    } catch (const EProviderError& e) {
+        if (db::IsLostLink(e.State())) connections_.Discard(connection);
+        throw;
+    }
 }
 
-void TADOQuery::CancelRunning() {
-    std::lock_guard lock(connection_mutex_);
-    if (operations_ == 0) return;
-    cancelled_ = true;
-    if (connection_) connection_->Cancel();
-}
+void TADOQuery::CancelRunning() { connections_.CancelRunning(); }
 
 // On a connection of its own: the query's own may be running an open for
 // another thread, and a connection runs one statement at a time.
@@ -223,7 +192,9 @@ std::vector<db::ColumnDesc> TADOQuery::DescribeResult() const {
     return db::OpenConnection(connection_string)->Describe(sql);
 }
 
-db::Connection& TADOQuery::EditConnection() { return Connection(); }
+void TADOQuery::CancelSuperseded() { connections_.CancelRunning(); }
+
+std::shared_ptr<db::Connection> TADOQuery::EditConnection() { return Connection(max_records_); }
 
 AnsiString TADOQuery::BaseTable() const { return BaseTableOfSelect(SQL()); }
 

@@ -5,8 +5,10 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "db/DB.h"
+#include "db/QueryConnections.h"
 
 class TStringList;
 
@@ -56,38 +58,35 @@ class TADOQuery : public TDataSet {
     void SetCursorType(TCursorType type) { cursor_type_ = type; }
     // Runs the text as a statement that returns no rows.
     void ExecSQL();
-    // Ends the Open or ExecSQL that this query runs on another thread: the
-    // statement it waits on, and any statement or connecting step it has yet
-    // to start, fail. Does nothing while no such operation runs. An operation
-    // started on a worker whose stop was requested fails at once, so a stop
-    // needs one cancel. Safe from any thread.
+    // Ends the Open or ExecSQL that this query runs on another thread, and
+    // returns at once: the statement it waits on, and any statement or
+    // connecting step it has yet to start, fail. Does nothing while no such
+    // operation runs. An operation started on a worker whose stop was
+    // requested fails at once, so a stop needs one cancel. Safe from any thread.
     void CancelRunning();
 
     bool SetProperty(const std::string& name, const TPropValue& value, TReader& reader) override;
 
   protected:
-    std::unique_ptr<db::RowStore> OpenResult() override;
-    db::Connection& EditConnection() override;
+    std::unique_ptr<db::RowStore> OpenResult(std::uint64_t generation) override;
+    void CancelSuperseded() override;
+    std::shared_ptr<db::Connection> EditConnection() override;
     AnsiString BaseTable() const override;
     std::vector<db::ColumnDesc> DescribeResult() const override;
 
   private:
-    // The query's own connection, made on first need.
-    db::Connection& Connection();
-    // Brackets an Open or ExecSQL: a cancel holds from its arrival to the end.
-    class Operation;
-    void BeginOperation();
-    void EndOperation();
+    // A connection of the query's own for one operation, held while the
+    // pointer lives (see db::QueryConnections); fails at once on a worker
+    // whose stop was requested, and for an open (generation given) whose
+    // text was replaced or closed.
+    std::shared_ptr<db::Connection> Connection(int max_records,
+                                               std::optional<std::uint64_t> generation = {});
 
     TCursorType cursor_type_ = ctOpenForwardOnly;
     int max_records_ = 0;
     AnsiString sql_;
     AnsiString connection_string_;
-    std::shared_ptr<db::Connection> connection_;
-    // Guards connection_, operations_ and cancelled_ for CancelRunning.
-    mutable std::mutex connection_mutex_;
-    int operations_ = 0;      // Opens and ExecSQLs running now
-    bool cancelled_ = false;  // a cancel came during the running ones
+    db::QueryConnections connections_;
 };
 
 // The name after the first FROM of a SELECT text (owner.table as written), or

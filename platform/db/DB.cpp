@@ -82,17 +82,35 @@ void TDataSet::CheckActive() const {
     if (state_ == dsInactive) Fail("Cannot perform this operation on a closed dataset");
 }
 
-void TDataSet::Open() {
-    std::uint64_t generation;
+void TDataSet::Open() { OpenIn(Generation()); }
+
+std::uint64_t TDataSet::Generation() const {
+    std::lock_guard lock(mutex_);
+    return generation_;
+}
+
+void TDataSet::CheckGeneration(std::uint64_t generation) const {
+    std::lock_guard lock(mutex_);
+    if (generation != generation_) Fail(db::kOperationCancelledText);
+}
+
+void TDataSet::OpenIn(std::uint64_t generation) {
     {
         std::lock_guard lock(mutex_);
+        CheckGeneration(generation);
         if (state_ != dsInactive) return;
-        generation = generation_;
     }
     // The server may take long: fetch without the lock, install under it.
-    std::unique_ptr<db::RowStore> rows = OpenResult();
+    std::unique_ptr<db::RowStore> rows;
+    try {
+        rows = OpenResult(generation);
+    } catch (...) {
+        // A superseded open fails as such, whatever its cancel made the provider say.
+        CheckGeneration(generation);
+        throw;
+    }
     std::lock_guard lock(mutex_);
-    if (generation != generation_) Fail("Operation cancelled");
+    CheckGeneration(generation);
     // Another open of the same text came first: the dataset is open as asked.
     if (state_ != dsInactive) return;
     InstallResult(std::move(rows));
@@ -140,6 +158,7 @@ void TDataSet::RetireFields() {
 void TDataSet::Close() {
     std::lock_guard lock(mutex_);
     ++generation_;  // also while an open fetches: its result must not land
+    CancelSuperseded();
     if (state_ == dsInactive) return;
     state_ = dsInactive;
     rows_.reset();
@@ -398,7 +417,7 @@ db::RowLocator TDataSet::LocatorOf(int row) {
     db::RowLocator where;
     where.table = BaseTable();
     const std::vector<db::RowStore::Cell> values = rows_->Row(row);
-    std::vector<AnsiString> keys = EditConnection().KeyColumns(where.table);
+    std::vector<AnsiString> keys = EditConnection()->KeyColumns(where.table);
     std::vector<int> key_fields;
     for (const AnsiString& key : keys) {
         if (TField* field = FindField(key)) key_fields.push_back(field->Index());
@@ -438,7 +457,7 @@ void TDataSet::Post() {
         // table to fill (counters, defaults); the row comes back as stored.
         // A refused row stays pending with its values.
         std::vector<db::RowStore::Cell> stored =
-            EditConnection().InsertRow(BaseTable(), FieldNames(), buffer_);
+            EditConnection()->InsertRow(BaseTable(), FieldNames(), buffer_);
         rows_->AppendRow(stored);
         current_ = static_cast<int>(rows_->RowCount()) - 1;
     } else if (state_ == dsEdit) {
@@ -452,7 +471,7 @@ void TDataSet::Post() {
         // The row comes back as stored, so that it shows the server's form of
         // each value and the next edit's locator matches it.
         if (!columns.empty()) {
-            std::optional<std::vector<db::RowStore::Cell>> stored = EditConnection().UpdateRow(
+            std::optional<std::vector<db::RowStore::Cell>> stored = EditConnection()->UpdateRow(
                 UpdateLocatorOf(current_), columns, values, FieldNames());
             if (stored && stored->size() == fields_.size()) buffer_ = std::move(*stored);
         }
@@ -487,7 +506,7 @@ void TDataSet::Delete() {
     }
     if (rows_->RowCount() == 0) Fail("Cannot perform this operation on an empty dataset");
     if (state_ == dsEdit) Cancel();
-    EditConnection().DeleteRow(LocatorOf(current_));
+    EditConnection()->DeleteRow(LocatorOf(current_));
     rows_->EraseRow(current_);
     const int count = static_cast<int>(rows_->RowCount());
     if (current_ >= count) current_ = std::max(0, count - 1);

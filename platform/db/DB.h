@@ -3,6 +3,7 @@
 // dataset keeps its whole result in a row store (a static client cursor).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -69,11 +70,19 @@ class TDataSet : public TComponent {
     explicit TDataSet(TComponent* owner = nullptr);
     ~TDataSet() override;
 
-    // Fetches the result outside the lock. A result that comes back after the
-    // dataset was closed or its text changed (a later Close or SetSQL) is
-    // dropped: the dataset stays as that later call left it, and this Open
-    // fails with "<name>: Operation cancelled".
+    // Fetches the result outside the lock. A later Close or SetSQL supersedes
+    // it: the provider's statement is cancelled, a result that comes back
+    // anyway is dropped, the dataset stays as that later call left it, and
+    // this Open fails with "<name>: Operation cancelled".
     void Open();
+    // Each Close (SetSQL closes) begins a new generation: what a thread set,
+    // it can later tell apart from what others set since.
+    std::uint64_t Generation() const;
+    // Open, only while the generation given still stands: else it fails as a
+    // superseded Open does.
+    void OpenIn(std::uint64_t generation);
+    // Fails as a superseded Open does unless the generation given stands.
+    void CheckGeneration(std::uint64_t generation) const;
     void Close();
     bool Active() const;
     TDataSetState State() const;
@@ -132,13 +141,20 @@ class TDataSet : public TComponent {
     void RemoveDataLink(TDataLink* link);
 
   protected:
-    // Fetches the whole result; runs without the lock.
-    virtual std::unique_ptr<db::RowStore> OpenResult() = 0;
-    virtual db::Connection& EditConnection() = 0;
+    // Fetches the whole result for the text of the generation given; runs
+    // without the lock, and may stop early once that generation is gone.
+    virtual std::unique_ptr<db::RowStore> OpenResult(std::uint64_t generation) = 0;
+    // Close calls it, under the lock: ends, without waiting, whatever the
+    // provider still runs for the dataset's Open.
+    virtual void CancelSuperseded() {}
+    // The connection for an edit, held for the edit's call.
+    virtual std::shared_ptr<db::Connection> EditConnection() = 0;
     virtual AnsiString BaseTable() const = 0;
     // The columns of the result that OpenResult would fetch, found without
     // fetching it; runs without the lock. None where the dataset cannot tell.
     virtual std::vector<db::ColumnDesc> DescribeResult() const { return {}; }
+    // Whether the generation given still stands; needs no lock.
+    bool GenerationStands(std::uint64_t generation) const { return generation_ == generation; }
     void CheckActive() const;
     [[noreturn]] void Fail(const AnsiString& text) const;
     void Changed();
@@ -161,9 +177,10 @@ class TDataSet : public TComponent {
     std::vector<std::unique_ptr<TField>> fields_;
     // By name, for the next result to take back; names may repeat in a result.
     std::unordered_multimap<AnsiString, std::unique_ptr<TField>> retired_fields_;
-    // Advanced by every Close (SetSQL closes): an open installs its result
-    // only while the generation it started in still holds.
-    std::uint64_t generation_ = 0;
+    // Advanced by every Close (SetSQL closes), under the lock: an open installs
+    // its result only while the generation it started in still holds. Read
+    // without the lock by GenerationStands.
+    std::atomic<std::uint64_t> generation_{0};
     TDataSetState state_ = dsInactive;
     int current_ = 0;  // row store index of the current row
     bool bof_ = true;

@@ -141,6 +141,13 @@ void OdbcConnection::ResetCancel() {
     cancel_requested_ = false;
 }
 
+bool OdbcConnection::Lost() const {
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    return SQL_SUCCEEDED(
+               SQLGetConnectAttrW(dbc_.Get(), SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) &&
+           dead == SQL_CD_TRUE;
+}
+
 std::unique_ptr<RowStore> OdbcConnection::Query(const AnsiString& sql) {
     KeptStatement stmt = TakeStatement();
     Running running(*this, stmt);

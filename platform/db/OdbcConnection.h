@@ -21,6 +21,7 @@ class OdbcConnection : public Connection {
     std::int64_t Execute(const AnsiString& sql) override;
     void Cancel() override;
     void ResetCancel() override;
+    bool Lost() const override;
     std::vector<TableEntry> Tables() override;
     std::vector<AnsiString> KeyColumns(const AnsiString& table) override;
     std::vector<RowStore::Cell> InsertRow(const AnsiString& table,
@@ -106,7 +107,7 @@ class OdbcConnection::Running {
         std::lock_guard<std::mutex> lock(owner_.live_mutex_);
         owner_.live_ = SQL_NULL_HSTMT;
     }
-    [[noreturn]] static void Cancelled() { throw EProviderError("Operation cancelled", "HY008"); }
+    [[noreturn]] static void Cancelled() { throw EProviderError(kOperationCancelledText, "HY008"); }
     bool CancelRequested() {
         std::lock_guard<std::mutex> lock(owner_.live_mutex_);
         return owner_.cancel_requested_;

@@ -73,7 +73,7 @@ ColumnPlan PlanFor(SQLSMALLINT t, SQLULEN size) {
     return p;
 }
 
-[[noreturn]] void Cancelled() { throw EProviderError("Operation cancelled", "HY008"); }
+[[noreturn]] void Cancelled() { throw EProviderError(kOperationCancelledText, "HY008"); }
 
 // Narrows UTF-16 straight into the open row's next cell.
 void AddText(RowStore& store, const SQLWCHAR* text, std::size_t units) {

@@ -36,6 +36,13 @@ inline constexpr char kRowNotLocatedText[] =
     "read.";
 inline constexpr char kTooManyRowsText[] =
     "Key column information is insufficient or incorrect. Too many rows were affected by update.";
+// What an operation that was cancelled, or superseded by a newer one, reports.
+inline constexpr char kOperationCancelledText[] = "Operation cancelled";
+
+// A failure that means the connection is gone: the link broke or was never
+// made (SQLSTATE class 08), or the server ended the session (57P01 shutdown,
+// 57P02 crash, 57P03 not accepting connections yet).
+bool IsLostLink(const std::string& state);
 
 enum class FieldType {
     Unknown,
@@ -197,6 +204,8 @@ class Connection {
     virtual void Cancel() = 0;
     // Lets statements run again after a Cancel(); called as an operation starts.
     virtual void ResetCancel() {}
+    // The provider knows the connection to be gone: it can run nothing more.
+    virtual bool Lost() const { return false; }
     virtual std::vector<TableEntry> Tables() = 0;
     // Primary key columns of a table, empty when it has none or is unknown.
     virtual std::vector<AnsiString> KeyColumns(const AnsiString& table) = 0;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "db/ADODB.h"
 #include "odbc_fixture.h"
@@ -78,6 +79,108 @@ TEST_F(LateResults, AResultForAnOlderTextOrAClosedQueryIsDropped) {
         EXPECT_EQ(query_.Fields(0)->FieldName(), "X");
         EXPECT_EQ(query_.Fields(0)->AsString(), "1");
     }
+}
+
+TEST_F(LateResults, ANewTextOrACloseEndsAnOpenInFlightAtOnce) {
+    struct Case {
+        const char* what;
+        std::function<void(TADOQuery&)> meanwhile;
+    } cases[] = {
+        // The new text opens on a connection of its own: it does not wait
+        // behind the statement that is being cancelled.
+        {"text set and opened",
+         [](TADOQuery& q) {
+             q.SetSQL("SELECT 7 AS \"X\"");
+             q.Open();
+             EXPECT_EQ(q.Fields(0)->AsString(), "7");
+         }},
+        {"closed", [](TADOQuery& q) { q.Close(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        query_.SetSQL("SELECT pg_sleep(20) AS \"S\"");
+        std::string failure;
+        std::atomic<bool> started{false};
+        std::thread opener = OpenElsewhere(failure, started);
+        while (!started) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const auto start = Clock::now();
+        c.meanwhile(query_);
+        opener.join();
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
+        EXPECT_EQ(failure, "qry4: Operation cancelled");
+    }
+    // The query goes on working.
+    query_.SetSQL("SELECT 8 AS \"X\"");
+    query_.Open();
+    EXPECT_EQ(query_.Fields(0)->AsString(), "8");
+}
+
+TEST_F(LateResults, AnOpenForATextThatWasReplacedFails) {
+    query_.SetSQL("SELECT 1 AS \"X\"");
+    const std::uint64_t first = query_.Generation();
+    query_.SetSQL("SELECT 2 AS \"X\"");
+    query_.Open();
+    try {
+        query_.OpenIn(first);
+        ADD_FAILURE() << "opened";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "qry4: Operation cancelled");
+    }
+    EXPECT_EQ(query_.SQL(), "SELECT 2 AS \"X\"");
+    EXPECT_EQ(query_.Fields(0)->AsString(), "2");
+    // Under its own generation it opens as Open does.
+    query_.SetSQL("SELECT 3 AS \"X\"");
+    query_.OpenIn(query_.Generation());
+    EXPECT_EQ(query_.Fields(0)->AsString(), "3");
+}
+
+TEST_F(LateResults, AQueryWhoseSessionWasEndedConnectsAgain) {
+    auto admin = Open();
+    auto end_session = [&] {
+        query_.SetSQL("SELECT pg_backend_pid() AS \"P\"");
+        query_.Open();
+        const AnsiString pid = query_.Fields(0)->AsString();
+        admin->Execute("SELECT pg_terminate_backend(" + pid + ")");
+    };
+    // An open runs again on a new connection.
+    end_session();
+    query_.SetSQL("SELECT 1 AS \"X\"");
+    query_.Open();
+    EXPECT_EQ(query_.Fields(0)->AsString(), "1");
+    // A statement is not run twice: it fails, and the next one connects again.
+    end_session();
+    query_.SetSQL("SELECT 1");
+    EXPECT_THROW(query_.ExecSQL(), EDatabaseError);
+    query_.ExecSQL();
+}
+
+TEST_F(LateResults, QueriesOnSeveralThreadsConnectAtOnce) {
+    // As a loader and an export do: each thread its own query and connection,
+    // the first connects of the process at the same moment.
+    constexpr int kThreads = 4;
+    std::atomic<int> ready{0};
+    std::vector<std::string> values(kThreads);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+        threads.emplace_back([&, i] {
+            CoInitialize();
+            TADOQuery query;
+            query.SetConnectionString(LoginString(server_.user, server_.password, server_.sid));
+            query.SetSQL("SELECT " + std::to_string(i) + " AS \"X\"");
+            ++ready;
+            while (ready < kThreads) std::this_thread::yield();
+            try {
+                query.Open();
+                values[i] = query.Fields(0)->AsString();
+            } catch (const Exception& e) {
+                values[i] = e.Message();
+            }
+            CoUninitialize();
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    for (int i = 0; i < kThreads; ++i) EXPECT_EQ(values[i], std::to_string(i));
 }
 
 TEST_F(LateResults, FieldObjectsOutliveTheResultsTheyCameWith) {
