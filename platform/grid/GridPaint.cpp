@@ -1,5 +1,6 @@
 // Drawing: the grid's own painting of a data cell, the column-drawing event
 // with the drawn row as the active record, and the default data-cell drawing.
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPolygon>
@@ -126,6 +127,16 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     auto* editor = new QLineEdit(parent);
     editor->setFrame(false);
     return editor;
+}
+
+bool GridDelegate::eventFilter(QObject* editor, QEvent* event) {
+    // Enter reaches the grid, whose key-down writes the text and posts the row
+    // at once; the toolkit's own later commit would find its editor gone.
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) return false;
+    }
+    return QStyledItemDelegate::eventFilter(editor, event);
 }
 
 GridHeader::GridHeader(Qt::Orientation orientation, TDBGridEh* grid)

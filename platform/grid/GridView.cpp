@@ -63,6 +63,8 @@ GridView::GridView(TDBGridEh* grid, QWidget* parent) : QTableView(parent) {
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setStretchLastSection(false);
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    held_release_timer_.setSingleShot(true);
+    connect(&held_release_timer_, &QTimer::timeout, this, [this] { ReleaseHeldKey(); });
 }
 
 GridView::~GridView() {
@@ -161,6 +163,17 @@ void GridView::paintEvent(QPaintEvent* e) {
 void GridView::keyPressEvent(QKeyEvent* e) {
     TDBGridEh* grid = Grid();
     if (!grid) return QTableView::keyPressEvent(e);
+    if (held_release_) {
+        // The press that follows a repeat's release carries its time stamp.
+        const bool repeat = held_release_->qt_key == e->key() &&
+                            (e->isAutoRepeat() || e->timestamp() == held_release_->timestamp);
+        if (repeat) {
+            held_release_.reset();
+            held_release_timer_.stop();
+        } else {
+            ReleaseHeldKey();
+        }
+    }
     const Word key = VirtualKeyOf(e);
     const TShiftState shift = ShiftStateOf(e->modifiers());
     bool handled = true;  // a failing step has handled the key
@@ -176,10 +189,22 @@ void GridView::keyReleaseEvent(QKeyEvent* e) {
     TDBGridEh* grid = Grid();
     // A key held down is released once, at the end.
     if (!grid || e->isAutoRepeat()) return QTableView::keyReleaseEvent(e);
-    const Word key = VirtualKeyOf(e);
-    const TShiftState shift = ShiftStateOf(e->modifiers());
-    vcl::Dispatch([&] { grid->KeyUp(key, shift); });
+    ReleaseHeldKey();
     e->accept();
+    held_release_ =
+        HeldRelease{e->key(), VirtualKeyOf(e), ShiftStateOf(e->modifiers()), e->timestamp()};
+    // Only the window system stamps its events; a release sent straight to
+    // the widget has no repeat to wait for.
+    if (e->timestamp() == 0) return ReleaseHeldKey();
+    held_release_timer_.start(kRepeatPressWaitMs);
+}
+
+void GridView::ReleaseHeldKey() {
+    held_release_timer_.stop();
+    if (!held_release_) return;
+    const HeldRelease held = *held_release_;
+    held_release_.reset();
+    if (TDBGridEh* grid = Grid()) vcl::Dispatch([&] { grid->KeyUp(held.key, held.shift); });
 }
 
 bool GridView::focusNextPrevChild(bool next) {
@@ -250,6 +275,7 @@ void GridView::focusInEvent(QFocusEvent* e) {
 }
 
 void GridView::focusOutEvent(QFocusEvent* e) {
+    ReleaseHeldKey();  // the key was released while the grid had the focus
     QTableView::focusOutEvent(e);
     viewport()->update();
 }

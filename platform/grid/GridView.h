@@ -7,6 +7,8 @@
 #include <QHeaderView>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTimer>
+#include <optional>
 
 #include "grid/DBGridEh.h"
 #include "vcl/QtBridge.h"
@@ -61,6 +63,9 @@ class GridDelegate : public QStyledItemDelegate {
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override;
 
+  protected:
+    bool eventFilter(QObject* editor, QEvent* event) override;
+
   private:
     TDBGridEh* grid_;
 };
@@ -104,6 +109,21 @@ class GridView : public QTableView, public vcl::ViewLink {
   private:
     // The data cell under a viewport point: row and column, or false.
     bool DataCellAt(const QPoint& pos, int& row, int& col) const;
+    // Raises the grid's key-up for a release held back as a possible repeat.
+    void ReleaseHeldKey();
+
+    // Under X11 a held key sends release and press pairs with one time stamp,
+    // and the toolkit flags them as repeats only when the press is already
+    // queued: a release from the window system waits for its press this long.
+    static constexpr int kRepeatPressWaitMs = 150;
+    struct HeldRelease {
+        int qt_key;
+        Word key;
+        TShiftState shift;
+        quint64 timestamp;
+    };
+    std::optional<HeldRelease> held_release_;
+    QTimer held_release_timer_;
 
     GridModel* model_;
     GridDelegate* delegate_;
