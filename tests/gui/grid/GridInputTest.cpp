@@ -222,6 +222,16 @@ class GridWritable : public GridTest {
         for (q.First(); !q.Eof(); q.Next()) names.push_back(q.Fields(0)->AsString());
         return names;
     }
+    // The data grid over `rows` rows of t (id, name), writable and focused.
+    TDBGridEh* WritableGrid(int rows) {
+        MakeRows(rows);
+        OpenQuery("select id, name from t order by id");
+        ShowForm();
+        TDBGridEh* g = form->dbgrdh4;
+        g->SetReadOnly(false);
+        g->SetFocus();
+        return g;
+    }
     // Opens the current cell's editor with F2 and types text; returns the editor.
     QWidget* Type(TDBGridEh* g, const QString& text) {
         QTest::keyClick(View(g), Qt::Key_F2);
@@ -235,12 +245,7 @@ class GridWritable : public GridTest {
 };
 
 TEST_F(GridWritable, EditingPostsOnEnterAndOnRowChange) {
-    MakeRows(3);
-    OpenQuery("select id, name from t order by id");
-    ShowForm();
-    TDBGridEh* g = form->dbgrdh4;
-    g->SetReadOnly(false);
-    g->SetFocus();
+    TDBGridEh* g = WritableGrid(3);
     g->SetSelectedIndex(1);
     QTest::keyClick(Type(g, "alpha"), Qt::Key_Return);
     EXPECT_EQ(form->qry1->State(), dsBrowse);
@@ -253,12 +258,7 @@ TEST_F(GridWritable, EditingPostsOnEnterAndOnRowChange) {
 }
 
 TEST_F(GridWritable, InsertAndDownBelowTheLastRowAppendCtrlDeleteAsksFirst) {
-    MakeRows(2);
-    OpenQuery("select id, name from t order by id");
-    ShowForm();
-    TDBGridEh* g = form->dbgrdh4;
-    g->SetReadOnly(false);
-    g->SetFocus();
+    TDBGridEh* g = WritableGrid(2);
     std::vector<int> recnos;
     form->on_draw = [&](TDBGridEh* grid, const TRect&, TColumnEh*, TGridDrawState) {
         if (grid == g) recnos.push_back(form->qry1->RecNo());
@@ -309,12 +309,7 @@ TEST_F(GridWritable, InsertAndDownBelowTheLastRowAppendCtrlDeleteAsksFirst) {
 
 // Every way of opening and ending a cell editor, with Qt's warnings caught.
 TEST_F(GridWritable, EditsRaiseNoQtWarnings) {
-    MakeRows(4);
-    OpenQuery("select id, name from t order by id");
-    ShowForm();
-    TDBGridEh* g = form->dbgrdh4;
-    g->SetReadOnly(false);
-    g->SetFocus();
+    TDBGridEh* g = WritableGrid(4);
     g->SetSelectedIndex(1);
     static std::vector<std::string>* warnings = nullptr;
     std::vector<std::string> seen;
