@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <cstdlib>
 
+#include "grid/GridView.h"
 #include "vcl/QtBridge.h"
 
 namespace grid {
@@ -39,19 +40,20 @@ void TCanvas::FillRect(const TRect& rect) {
             Settle();
         }
     }
-    painter_->fillRect(ToQRect(rect), vcl::ToQColor(brush_.Color()));
+    painter_->qt.fillRect(ToQRect(rect), vcl::ToQColor(brush_.Color()));
 }
 
 void TCanvas::TextRect(const TRect& rect, int x, int y, const AnsiString& text) {
     if (!painter_) return;
     Settle();
     const QFont font = grid::ToQFont(font_);
-    painter_->save();
-    painter_->setClipRect(ToQRect(rect), Qt::IntersectClip);
-    painter_->setFont(font);
-    painter_->setPen(vcl::ToQColor(font_.Color()));
-    painter_->drawText(QPoint(x, y + QFontMetrics(font).ascent()), vcl::ToQString(text));
-    painter_->restore();
+    QPainter& painter = painter_->qt;
+    painter.save();
+    painter.setClipRect(ToQRect(rect), Qt::IntersectClip);
+    painter.setFont(font);
+    painter.setPen(vcl::ToQColor(font_.Color()));
+    painter.drawText(QPoint(x, y + QFontMetrics(font).ascent()), vcl::ToQString(text));
+    painter.restore();
 }
 
 int TCanvas::TextWidth(const AnsiString& text) const {

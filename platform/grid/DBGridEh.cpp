@@ -20,7 +20,7 @@ TField* TColumnEh::Field() const {
 }
 
 TDBGridEh::TDBGridEh(TComponent* owner)
-    : TWinControl(owner), sync_context_(std::make_unique<QObject>()) {
+    : TWinControl(owner), sync_context_(std::make_unique<grid::SyncContext>()) {
     SetTabStop(true);
     SetBounds(0, 0, 320, 120);
     font_.OnChange = [this] { StateChanged(); };

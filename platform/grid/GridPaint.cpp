@@ -20,15 +20,8 @@ constexpr std::size_t kMaxDrawnBytes = 1024;
 
 }  // namespace
 
-void TDBGridEh::PaintDataCell(QPainter* painter, const QRect& rect, int row, int col,
-                              bool focused) {
+void TDBGridEh::PaintDataCell(const TRect& cell, int row, int col, bool focused) {
     TDataSet* dataset = DataSet();
-    const TRect cell = ToTRect(rect);
-    canvas_.BeginPaint(painter);
-    struct EndPaint {
-        TCanvas& canvas;
-        ~EndPaint() { canvas.EndPaint(); }
-    } end_paint{canvas_};
     if (!dataset) return;
     std::lock_guard lock(dataset->Lock());
     if (row >= dataset->DisplayRowCount() || col >= dataset->FieldCount() ||
@@ -117,7 +110,14 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     const QPoint offset = view->ViewportOffset();
     painter->save();
     painter->translate(-offset);
-    grid_->PaintDataCell(painter, option.rect.translated(offset), index.row(), index.column(),
+    Painter canvas_painter(*painter);
+    TCanvas& canvas = *grid_->Canvas();
+    canvas.BeginPaint(&canvas_painter);
+    struct EndPaint {
+        TCanvas& canvas;
+        ~EndPaint() { canvas.EndPaint(); }
+    } end_paint{canvas};
+    grid_->PaintDataCell(ToTRect(option.rect.translated(offset)), index.row(), index.column(),
                          view->hasFocus());
     painter->restore();
 }

@@ -17,6 +17,19 @@ class QDialog;
 
 namespace grid {
 
+// The Qt font of a class-library font, with the same fallbacks as the forms.
+QFont ToQFont(const TFont& font);
+
+// What the canvas draws with during a paint.
+class Painter {
+  public:
+    explicit Painter(QPainter& qt) : qt(qt) {}
+    QPainter& qt;
+};
+
+// Where a dataset change made on another thread is handed to the main one.
+class SyncContext : public QObject {};
+
 // Row and column counts as last synchronised, so Qt sees them change only
 // through its own signals; cells are read from the dataset when painted.
 class GridModel : public QAbstractTableModel {
