@@ -78,28 +78,34 @@ QPoint GridView::ViewportOffset() const { return viewport()->geometry().topLeft(
 int GridView::RowHeight() const { return verticalHeader()->defaultSectionSize(); }
 
 void GridView::ApplyMetrics(const QFont& font, const QFont& title_font) {
-    TDBGridEh* grid = Grid();
-    if (!grid) return;
     setFont(font);
     horizontalHeader()->setFont(title_font);
-    const QFontMetrics fm(font);
-    const int line = showGrid() ? 1 : 0;
+    digit_width_ = QFontMetrics(font).horizontalAdvance(QLatin1Char('0'));
+    title_metrics_.emplace(title_font);
     verticalHeader()->setMinimumSectionSize(1);
-    verticalHeader()->setDefaultSectionSize(fm.height() + 3 + line);
-    static_cast<GridHeader*>(verticalHeader())->SetThickness(11);
-    static_cast<GridHeader*>(horizontalHeader())
-        ->SetThickness(QFontMetrics(title_font).height() + 4 + line);
     horizontalHeader()->setMinimumSectionSize(1);
-    const QFontMetrics title_fm(title_font);
-    const int digit = fm.horizontalAdvance(QLatin1Char('0'));
+    static_cast<GridHeader*>(verticalHeader())->SetThickness(11);
+    SizeRowsAndColumns();
+}
+
+void GridView::SizeRowsAndColumns() {
+    TDBGridEh* grid = Grid();
+    if (!grid || !title_metrics_) return;
+    const int line = showGrid() ? 1 : 0;
+    // Setting a section size walks every row's section: only when it changes.
+    const int row_height = QFontMetrics(font()).height() + 3 + line;
+    if (verticalHeader()->defaultSectionSize() != row_height) {
+        verticalHeader()->setDefaultSectionSize(row_height);
+    }
+    static_cast<GridHeader*>(horizontalHeader())->SetThickness(title_metrics_->height() + 4 + line);
     TDataSet* dataset = grid->DataSet();
+    std::unique_lock<std::recursive_mutex> lock;
+    if (dataset) lock = std::unique_lock(dataset->Lock());
     for (int i = 0; i < grid->Columns().Count(); ++i) {
         TColumnEh* column = grid->Columns()[i];
-        int width = title_fm.horizontalAdvance(vcl::ToQString(column->TitleCaption()));
-        if (dataset) {
-            std::lock_guard lock(dataset->Lock());
-            if (TField* field = column->Field())
-                width = std::max(width, DisplayChars(field) * digit);
+        int width = title_metrics_->horizontalAdvance(vcl::ToQString(column->TitleCaption()));
+        if (TField* field = dataset ? column->Field() : nullptr) {
+            width = std::max(width, DisplayChars(field) * digit_width_);
         }
         horizontalHeader()->resizeSection(i, width + 4 + line);
     }

@@ -95,7 +95,10 @@ class GridView : public QTableView, public vcl::ViewLink {
     // The viewport's top-left corner in the grid's own coordinates.
     QPoint ViewportOffset() const;
     int RowHeight() const;
+    // Takes the grid's fonts, then sizes rows and columns by them.
     void ApplyMetrics(const QFont& font, const QFont& title_font);
+    // Row height and column widths for the fonts taken and the current columns.
+    void SizeRowsAndColumns();
     // Writes an open cell editor's text into the row and closes the editor.
     void CommitEditing();
     // Drops an open cell editor without writing its text.
@@ -136,6 +139,8 @@ class GridView : public QTableView, public vcl::ViewLink {
         quint64 timestamp;
     };
     std::optional<HeldRelease> held_release_;
+    int digit_width_ = 0;
+    std::optional<QFontMetrics> title_metrics_;
     QTimer held_release_timer_;
 
     GridModel* model_;
