@@ -8,7 +8,7 @@
 //   runs the same SELECTs on one open connection with a 1 ms wait before each.
 // Rounds alternate the program and its baseline; figures are medians with the
 // range of the rounds.
-// Usage: loader_bench [PICKS] [ROUNDS] [BIG_PICKS]   (the stand-in server's
+// Usage: loader_bench [PICKS] [ROUNDS] [BIG_PICKS]   (0 skips a part; the stand-in server's
 // variables in the environment)
 #include <sql.h>
 #include <sqlext.h>
@@ -225,8 +225,8 @@ Pick MeasurePick(BusyStretches& busy, int recno) {
 
 int main(int argc, char** argv) {
     const int picks = argc > 1 ? std::max(10, std::atoi(argv[1])) : 500;
-    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
-    const int big_picks = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
+    const int rounds = argc > 2 ? std::max(0, std::atoi(argv[2])) : 3;
+    const int big_picks = argc > 3 ? std::max(0, std::atoi(argv[3])) : 5;
     StandInRoad road = StandInRoad::FromEnvironment();
     road.Install();
     private_folder = road.dir;
@@ -297,32 +297,35 @@ int main(int argc, char** argv) {
                     Percentile(bare, 0.99));
 
         // Picks of a 1,000-row and a 1,000,000-row table, alternately.
-        ShowOwner(big_owner, 2);
-        std::vector<double> small_busy, big_busy, small_longest, big_longest;
-        for (int i = 0; i < big_picks; ++i) {
-            const Pick small = MeasurePick(busy, 1);
-            const Pick big = MeasurePick(busy, 2);
-            if (Form1->qry4->RecordCount() != 1000000) Die("the big table was not loaded");
-            small_busy.push_back(small.busy_ms);
-            small_longest.push_back(small.longest_ms);
-            big_busy.push_back(big.busy_ms);
-            big_longest.push_back(big.longest_ms);
+        if (big_picks > 0) {
+            ShowOwner(big_owner, 2);
+            std::vector<double> small_busy, big_busy, small_longest, big_longest;
+            for (int i = 0; i < big_picks; ++i) {
+                const Pick small = MeasurePick(busy, 1);
+                const Pick big = MeasurePick(busy, 2);
+                if (Form1->qry4->RecordCount() != 1000000) Die("the big table was not loaded");
+                small_busy.push_back(small.busy_ms);
+                small_longest.push_back(small.longest_ms);
+                big_busy.push_back(big.busy_ms);
+                big_longest.push_back(big.longest_ms);
+            }
+            std::printf(
+                "pick of a 1,000-row / 1,000,000-row table, main thread busy, %d picks each\n",
+                big_picks);
+            std::printf("  1,000 rows:     %s ms, longest stretch %s ms\n",
+                        Spread(small_busy).c_str(), Spread(small_longest).c_str());
+            std::printf("  1,000,000 rows: %s ms, longest stretch %s ms\n",
+                        Spread(big_busy).c_str(), Spread(big_longest).c_str());
+            std::printf("  1,000,000 rows p99 %.3f ms (target < 5)\n", Percentile(big_busy, 0.99));
+            std::printf("  ratio 1,000,000 / 1,000 rows %.2f (target <= 1.20)\n",
+                        Percentile(big_busy, 0.5) / Percentile(small_busy, 0.5));
+            {
+                SharedGuard guard(Form1->Shared());
+                Form1->qry4->Close();
+            }
+            ShowOwner(owner, kTables);
+            Drain();
         }
-        std::printf("pick of a 1,000-row / 1,000,000-row table, main thread busy, %d picks each\n",
-                    big_picks);
-        std::printf("  1,000 rows:     %s ms, longest stretch %s ms\n", Spread(small_busy).c_str(),
-                    Spread(small_longest).c_str());
-        std::printf("  1,000,000 rows: %s ms, longest stretch %s ms\n", Spread(big_busy).c_str(),
-                    Spread(big_longest).c_str());
-        std::printf("  1,000,000 rows p99 %.3f ms (target < 5)\n", Percentile(big_busy, 0.99));
-        std::printf("  ratio 1,000,000 / 1,000 rows %.2f (target <= 1.20)\n",
-                    Percentile(big_busy, 0.5) / Percentile(small_busy, 0.5));
-        {
-            SharedGuard guard(Form1->Shared());
-            Form1->qry4->Close();
-        }
-        ShowOwner(owner, kTables);
-        Drain();
 
         // Auto-browse through every table at 1 ms, alternating with the raw loop.
         Form1->lbledt6->SetText("1");
@@ -356,13 +359,16 @@ int main(int argc, char** argv) {
             if (rows != kTables) Die("the raw loop read other rows");
             ratio.push_back(browse.back() / raw.back());
         }
-        std::printf("auto-browse through %d one-row tables at 1 ms, %d rounds\n", kTables, rounds);
-        std::printf("  browse %s ms; raw ODBC loop with a 1 ms wait a table %s ms\n",
-                    Spread(browse, "%.0f").c_str(), Spread(raw, "%.0f").c_str());
-        std::printf("  main-thread cpu per table %s ms (target < 0.3)\n",
-                    Spread(cpu_per_table).c_str());
-        std::printf("  time ratio %s (target <= 1.20); driver settings %s on both sides\n",
-                    Spread(ratio, "%.2f").c_str(), kDriverSettings);
+        if (rounds > 0) {
+            std::printf("auto-browse through %d one-row tables at 1 ms, %d rounds\n", kTables,
+                        rounds);
+            std::printf("  browse %s ms; raw ODBC loop with a 1 ms wait a table %s ms\n",
+                        Spread(browse, "%.0f").c_str(), Spread(raw, "%.0f").c_str());
+            std::printf("  main-thread cpu per table %s ms (target < 0.3)\n",
+                        Spread(cpu_per_table).c_str());
+            std::printf("  time ratio %s (target <= 1.20); driver settings %s on both sides\n",
+                        Spread(ratio, "%.2f").c_str(), kDriverSettings);
+        }
 
         TCloseAction action = caHide;
         Form1->FormClose(Form1, action);

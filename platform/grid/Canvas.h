@@ -2,13 +2,16 @@
 // class library, and the painter of the paint that is under way.
 #pragma once
 
+#include <memory>
+
 #include "grid/GridTypes.h"
 #include "rtl/AnsiString.h"
 #include "vcl/Graphics.h"
 
 namespace grid {
-class Painter;  // the view's painter, defined with the view
-}
+class Painter;    // the view's painter, defined with the view
+class FontCache;  // the toolkit font of the canvas's font, made once per font
+}  // namespace grid
 
 class TBrush {
   public:
@@ -21,6 +24,9 @@ class TBrush {
 
 class TCanvas {
   public:
+    TCanvas();
+    ~TCanvas();
+
     TFont& Font() { return font_; }
     TBrush& Brush() { return brush_; }
 
@@ -58,6 +64,7 @@ class TCanvas {
     TFont font_;
     TBrush brush_;
     grid::Painter* painter_ = nullptr;
+    std::unique_ptr<grid::FontCache> font_cache_;
     TRect owed_rect_;
     void (*owed_draw_)(void*) = nullptr;
     void* owed_context_ = nullptr;
