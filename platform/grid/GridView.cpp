@@ -1,5 +1,6 @@
 #include "grid/GridView.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -64,7 +65,11 @@ GridView::GridView(TDBGridEh* grid, QWidget* parent) : QTableView(parent) {
     horizontalHeader()->setStretchLastSection(false);
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     held_release_timer_.setSingleShot(true);
-    connect(&held_release_timer_, &QTimer::timeout, this, [this] { ReleaseHeldKey(); });
+    connect(&held_release_timer_, &QTimer::timeout, this, [this] {
+        // A press the X server has already sent is fetched and handled first.
+        QGuiApplication::sync();
+        QTimer::singleShot(0, this, [this] { ReleaseHeldKey(); });
+    });
 }
 
 GridView::~GridView() {

@@ -1,7 +1,7 @@
 // A key held down as an X server delivers it, through Qt's xcb platform: the
 // first press, then release and press pairs with one time stamp each, the
-// press of every other pair sent only after the release was handled, then the
-// real release. Events come from a second X connection as another client's.
+// press of every other pair sent only once the grid has handled the release,
+// then the real release. Events come from a second X connection.
 #include <xcb/xcb.h>
 
 #include <chrono>
@@ -75,6 +75,15 @@ TEST_F(GridKeyRepeatX11, HeldDownKeyRunsTheReleaseOnceForTheRowReached) {
     form->on_key_up = [&](Word key, TShiftState) {
         if (key == VK_DOWN) released_at.push_back(form->qry1->RecNo());
     };
+    // Counts the releases that reach the grid.
+    struct ReleaseCounter : QObject {
+        std::atomic<int> seen{0};
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::KeyRelease) ++seen;
+            return false;
+        }
+    } releases;
+    View(g)->installEventFilter(&releases);
     XKeys keys(static_cast<xcb_window_t>(window->winId()));
     ASSERT_TRUE(keys.Ready());
 
@@ -88,7 +97,11 @@ TEST_F(GridKeyRepeatX11, HeldDownKeyRunsTheReleaseOnceForTheRowReached) {
         for (int i = 0; i < kPairs; ++i) {
             time += 33;
             keys.Send(false, time);
-            if (i % 2) std::this_thread::sleep_for(25ms);  // the press comes late
+            if (i % 2) {  // the press comes late
+                for (int wait = 0; releases.seen < i + 1 && wait < 2000; ++wait) {
+                    std::this_thread::sleep_for(1ms);
+                }
+            }
             keys.Send(true, time);
             std::this_thread::sleep_for(8ms);
         }
@@ -97,6 +110,7 @@ TEST_F(GridKeyRepeatX11, HeldDownKeyRunsTheReleaseOnceForTheRowReached) {
     });
     const bool done = QTest::qWaitFor([&] { return sent && !released_at.empty(); }, 10000);
     sender.join();
+    View(g)->removeEventFilter(&releases);
     ASSERT_TRUE(done);
     QTest::qWait(400);  // nothing more comes
     EXPECT_EQ(released_at, (std::vector<int>{1 + 1 + kPairs}));
