@@ -1,4 +1,4 @@
-// The data grid's find (Ctrl+F) over one long cell of 25 KB, 100 KB and 200 KB,
+// The data grid's find (Ctrl+F) over one long cell of 200 KB, 400 KB and 800 KB,
 // made of double-byte characters whose trail byte looks like the wanted
 // letter: every trail byte is a candidate that must be turned down. Time per
 // KB should stay the same as the cell grows; prints each size against the
@@ -41,7 +41,8 @@ std::unique_ptr<db::RowStore> MakeRows(int kib) {
     return rows;
 }
 
-double MedianFindSeconds(TForm* form, int kib, int repeats) {
+// The times of each find, in seconds, sorted.
+std::vector<double> FindSeconds(TForm* form, int kib, int repeats) {
     PreparedDataSet dataset(MakeRows(kib));
     dataset.Open();
     TDataSource source;
@@ -71,7 +72,7 @@ double MedianFindSeconds(TForm* form, int kib, int repeats) {
     }
     delete grid;  // before the dataset and source it links to
     std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return times;
 }
 
 }  // namespace
@@ -87,15 +88,18 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
 
     std::printf("grid find over one long cell, median of %d runs\n", repeats);
-    const int sizes[] = {25, 100, 200};
+    const int sizes[] = {200, 400, 800};
     double base_per_kib = 0, worst = 0;
     for (int kib : sizes) {
-        const double seconds = MedianFindSeconds(form, kib, repeats);
+        const std::vector<double> times = FindSeconds(form, kib, repeats);
+        const double seconds = times[times.size() / 2];
         const double per_kib = seconds / kib;
         if (base_per_kib == 0) base_per_kib = per_kib;
         worst = std::max(worst, per_kib / base_per_kib);
-        std::printf("  %3d KB cell: %8.3f ms  (%.2f us per KB, %.2f x the 25 KB cell's)\n", kib,
-                    seconds * 1e3, per_kib * 1e6, per_kib / base_per_kib);
+        std::printf(
+            "  %3d KB cell: %8.3f ms (%.3f-%.3f)  (%.2f us per KB, %.2f x the 200 KB cell's)\n",
+            kib, seconds * 1e3, times.front() * 1e3, times.back() * 1e3, per_kib * 1e6,
+            per_kib / base_per_kib);
     }
     std::printf("  time per KB ratio  %.2f (target <= 1.50)\n", worst);
     delete form;

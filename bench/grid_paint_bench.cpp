@@ -57,15 +57,27 @@ double MedianPaintSeconds(QWidget* view, int repeats) {
     return times[times.size() / 2];
 }
 
+// Paint times of each round, in seconds.
 struct Paint {
-    double bound = 0, unbound = 0;
+    std::vector<double> bound, unbound;
 };
 
-// The data grid over t, on a screen in the middle of the result, as after
-// scrolling there; painted alternately with and without its handler.
-Paint MeasureRows(const std::string& dir, int rows, int repeats) {
-    const std::string file = dir + "/rows" + std::to_string(rows) + ".mdb";
-    MakeTable(file, rows);
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// "median (min-max)" in milliseconds.
+std::string Spread(const std::vector<double>& v) {
+    const auto [low, high] = std::minmax_element(v.begin(), v.end());
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f (%.3f-%.3f)", Median(v) * 1e3, *low * 1e3, *high * 1e3);
+    return text;
+}
+
+// One round over the table of `file`: the data grid on a screen in the middle
+// of the result, as after scrolling there, painted with and without its handler.
+void MeasureRound(const std::string& file, int rows, int repeats, Paint& paint) {
     Form1->qry4->Close();
     Form1->qry4->SetConnectionString(StoreString(file));
     Form1->qry4->SetSQL("select * from t order by ID");
@@ -74,18 +86,11 @@ Paint MeasureRows(const std::string& dir, int rows, int repeats) {
     QApplication::processEvents();
     QWidget* view = vcl::WidgetOf(Form1->dbgrdh4);
     const TDrawColumnEhCellEvent handler = Form1->dbgrdh4->OnDrawColumnCell;
-    std::vector<double> bound, unbound;
-    for (int round = 0; round < 5; ++round) {
-        Form1->dbgrdh4->OnDrawColumnCell = handler;
-        bound.push_back(MedianPaintSeconds(view, repeats));
-        Form1->dbgrdh4->OnDrawColumnCell = nullptr;
-        unbound.push_back(MedianPaintSeconds(view, repeats));
-    }
+    paint.bound.push_back(MedianPaintSeconds(view, repeats));
+    Form1->dbgrdh4->OnDrawColumnCell = nullptr;
+    paint.unbound.push_back(MedianPaintSeconds(view, repeats));
     Form1->dbgrdh4->OnDrawColumnCell = handler;
     Form1->qry4->Close();
-    std::sort(bound.begin(), bound.end());
-    std::sort(unbound.begin(), unbound.end());
-    return {bound[bound.size() / 2], unbound[unbound.size() / 2]};
 }
 
 }  // namespace
@@ -102,23 +107,31 @@ int main(int argc, char** argv) {
     Form1->Show();
     QApplication::processEvents();
 
-    const int per_round = repeats;
-    const Paint small = MeasureRows(dir, 1000, per_round);
-    const Paint large = MeasureRows(dir, 1000000, per_round);
-    const double small_ratio = small.bound / small.unbound;
-    const double large_ratio = large.bound / large.unbound;
-    std::printf(
-        "grid paint, one screen 761x353, colouring bound / none: 1,000 rows %.3f / %.3f ms, "
-        "1,000,000 rows %.3f / %.3f ms\n",
-        small.bound * 1e3, small.unbound * 1e3, large.bound * 1e3, large.unbound * 1e3);
+    // The two sizes take turns, round by round.
+    const std::string small_file = dir + "/rows1000.mdb";
+    const std::string large_file = dir + "/rows1000000.mdb";
+    MakeTable(small_file, 1000);
+    MakeTable(large_file, 1000000);
+    Paint small, large;
+    for (int round = 0; round < 5; ++round) {
+        MeasureRound(small_file, 1000, repeats, small);
+        MeasureRound(large_file, 1000000, repeats, large);
+    }
+    const double small_ratio = Median(small.bound) / Median(small.unbound);
+    const double large_ratio = Median(large.bound) / Median(large.unbound);
+    std::printf("grid paint, one screen 761x353, ms per paint, median (min-max) of 5 rounds\n");
+    std::printf("  1,000 rows:     colouring bound %s, none %s\n", Spread(small.bound).c_str(),
+                Spread(small.unbound).c_str());
+    std::printf("  1,000,000 rows: colouring bound %s, none %s\n", Spread(large.bound).c_str(),
+                Spread(large.unbound).c_str());
     std::printf("colouring ratio, 1,000 rows (target <= 1.2): %.3f\n", small_ratio);
     std::printf("colouring ratio, 1,000,000 rows (target <= 1.2): %.3f\n", large_ratio);
-    std::printf("ratio 1,000,000 / 1,000 rows, coloured (target <= 1.2): %.3f\n",
-                large.bound / small.bound);
+    const double size_ratio = Median(large.bound) / Median(small.bound);
+    std::printf("ratio 1,000,000 / 1,000 rows, coloured (target <= 1.2): %.3f\n", size_ratio);
     delete Form1;
     Form1 = nullptr;
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
-    const bool met = small_ratio <= 1.2 && large_ratio <= 1.2 && large.bound / small.bound <= 1.2;
+    const bool met = small_ratio <= 1.2 && large_ratio <= 1.2 && size_ratio <= 1.2;
     return met ? 0 : 1;
 }

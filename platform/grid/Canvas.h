@@ -1,14 +1,17 @@
 // The drawing surface a grid lends its drawing events: a font and a brush of the
-// class library, and the Qt painter of the paint that is under way.
+// class library, and the painter of the paint that is under way.
 #pragma once
+
+#include <memory>
 
 #include "grid/GridTypes.h"
 #include "rtl/AnsiString.h"
 #include "vcl/Graphics.h"
 
-class QFont;
-class QPainter;
-class QPoint;
+namespace grid {
+class Painter;    // the view's painter, defined with the view
+class FontCache;  // the toolkit font of the canvas's font, made once per font
+}  // namespace grid
 
 class TBrush {
   public:
@@ -21,6 +24,9 @@ class TBrush {
 
 class TCanvas {
   public:
+    TCanvas();
+    ~TCanvas();
+
     TFont& Font() { return font_; }
     TBrush& Brush() { return brush_; }
 
@@ -33,7 +39,7 @@ class TCanvas {
     int TextHeight(const AnsiString& text) const;
 
     // The grid hands its painter over for the duration of a paint.
-    void BeginPaint(QPainter* painter) { painter_ = painter; }
+    void BeginPaint(grid::Painter* painter) { painter_ = painter; }
     void EndPaint() {
         owed_draw_ = nullptr;  // whoever owed it settles before the paint ends
         painter_ = nullptr;
@@ -57,15 +63,9 @@ class TCanvas {
   private:
     TFont font_;
     TBrush brush_;
-    QPainter* painter_ = nullptr;
+    grid::Painter* painter_ = nullptr;
+    std::unique_ptr<grid::FontCache> font_cache_;
     TRect owed_rect_;
     void (*owed_draw_)(void*) = nullptr;
     void* owed_context_ = nullptr;
 };
-
-namespace grid {
-
-// The Qt font of a class-library font, with the same fallbacks as the forms.
-QFont ToQFont(const TFont& font);
-
-}  // namespace grid

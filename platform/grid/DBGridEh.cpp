@@ -20,7 +20,7 @@ TField* TColumnEh::Field() const {
 }
 
 TDBGridEh::TDBGridEh(TComponent* owner)
-    : TWinControl(owner), sync_context_(std::make_unique<QObject>()) {
+    : TWinControl(owner), sync_context_(std::make_unique<grid::SyncContext>()) {
     SetTabStop(true);
     SetBounds(0, 0, 320, 120);
     font_.OnChange = [this] { StateChanged(); };
@@ -184,7 +184,7 @@ void TDBGridEh::SyncWithDataSet() {
     if (selected_col_ >= columns_.Count()) selected_col_ = std::max(0, columns_.Count() - 1);
     if (!view_) return;  // the view reads all of it when it is made
     model_->Update(rows, columns_.Count(), layout_changed);
-    if (layout_changed) view_->ApplyMetrics(grid::ToQFont(font_), grid::ToQFont(title_font_));
+    if (layout_changed) view_->SizeRowsAndColumns();
     view_->ShowCurrent(current, selected_col_);
 }
 

@@ -14,15 +14,13 @@
 #include "vcl/Controls.h"
 
 class TDBGridEh;
-class QObject;
-class QPainter;
-class QRect;
 
 namespace grid {
 class GridView;
 class GridModel;
 class GridLink;
 class GridDelegate;
+class SyncContext;
 }  // namespace grid
 
 // One column of a grid: the field it shows, by position in the dataset.
@@ -143,8 +141,9 @@ class TDBGridEh : public TWinControl {
     bool Writable() const;
     int PageRows() const;
 
-    // Paints one data cell (rect in the grid's coordinates); the dataset is locked.
-    void PaintDataCell(QPainter* painter, const QRect& rect, int row, int col, bool focused);
+    // Paints one data cell (cell in the grid's coordinates) with the canvas's
+    // painter, which the caller has begun.
+    void PaintDataCell(const TRect& cell, int row, int col, bool focused);
 
     TDataSource* data_source_ = nullptr;
     TDataSet* linked_ = nullptr;
@@ -165,7 +164,7 @@ class TDBGridEh : public TWinControl {
     std::atomic<bool> sync_pending_{false};
     // Where a dataset change made on another thread is handed to the main one;
     // lives as long as the grid, so late calls die with it.
-    std::unique_ptr<QObject> sync_context_;
+    std::unique_ptr<grid::SyncContext> sync_context_;
 };
 
 // Makes the grid known to the form reader.

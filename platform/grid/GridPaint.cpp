@@ -1,5 +1,6 @@
 // Drawing: the grid's own painting of a data cell, the column-drawing event
 // with the drawn row as the active record, and the default data-cell drawing.
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPolygon>
@@ -19,15 +20,8 @@ constexpr std::size_t kMaxDrawnBytes = 1024;
 
 }  // namespace
 
-void TDBGridEh::PaintDataCell(QPainter* painter, const QRect& rect, int row, int col,
-                              bool focused) {
+void TDBGridEh::PaintDataCell(const TRect& cell, int row, int col, bool focused) {
     TDataSet* dataset = DataSet();
-    const TRect cell = ToTRect(rect);
-    canvas_.BeginPaint(painter);
-    struct EndPaint {
-        TCanvas& canvas;
-        ~EndPaint() { canvas.EndPaint(); }
-    } end_paint{canvas_};
     if (!dataset) return;
     std::lock_guard lock(dataset->Lock());
     if (row >= dataset->DisplayRowCount() || col >= dataset->FieldCount() ||
@@ -116,7 +110,14 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     const QPoint offset = view->ViewportOffset();
     painter->save();
     painter->translate(-offset);
-    grid_->PaintDataCell(painter, option.rect.translated(offset), index.row(), index.column(),
+    Painter canvas_painter(*painter);
+    TCanvas& canvas = *grid_->Canvas();
+    canvas.BeginPaint(&canvas_painter);
+    struct EndPaint {
+        TCanvas& canvas;
+        ~EndPaint() { canvas.EndPaint(); }
+    } end_paint{canvas};
+    grid_->PaintDataCell(ToTRect(option.rect.translated(offset)), index.row(), index.column(),
                          view->hasFocus());
     painter->restore();
 }
@@ -126,6 +127,16 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     auto* editor = new QLineEdit(parent);
     editor->setFrame(false);
     return editor;
+}
+
+bool GridDelegate::eventFilter(QObject* editor, QEvent* event) {
+    // Enter reaches the grid, whose key-down writes the text and posts the row
+    // at once; the toolkit's own later commit would find its editor gone.
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) return false;
+    }
+    return QStyledItemDelegate::eventFilter(editor, event);
 }
 
 GridHeader::GridHeader(Qt::Orientation orientation, TDBGridEh* grid)

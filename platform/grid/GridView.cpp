@@ -1,5 +1,6 @@
 #include "grid/GridView.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -63,6 +64,12 @@ GridView::GridView(TDBGridEh* grid, QWidget* parent) : QTableView(parent) {
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setStretchLastSection(false);
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    held_release_timer_.setSingleShot(true);
+    connect(&held_release_timer_, &QTimer::timeout, this, [this] {
+        // A press the X server has already sent is fetched and handled first.
+        QGuiApplication::sync();
+        QTimer::singleShot(0, this, [this] { ReleaseHeldKey(); });
+    });
 }
 
 GridView::~GridView() {
@@ -76,28 +83,34 @@ QPoint GridView::ViewportOffset() const { return viewport()->geometry().topLeft(
 int GridView::RowHeight() const { return verticalHeader()->defaultSectionSize(); }
 
 void GridView::ApplyMetrics(const QFont& font, const QFont& title_font) {
-    TDBGridEh* grid = Grid();
-    if (!grid) return;
     setFont(font);
     horizontalHeader()->setFont(title_font);
-    const QFontMetrics fm(font);
-    const int line = showGrid() ? 1 : 0;
+    digit_width_ = QFontMetrics(font).horizontalAdvance(QLatin1Char('0'));
+    title_metrics_.emplace(title_font);
     verticalHeader()->setMinimumSectionSize(1);
-    verticalHeader()->setDefaultSectionSize(fm.height() + 3 + line);
-    static_cast<GridHeader*>(verticalHeader())->SetThickness(11);
-    static_cast<GridHeader*>(horizontalHeader())
-        ->SetThickness(QFontMetrics(title_font).height() + 4 + line);
     horizontalHeader()->setMinimumSectionSize(1);
-    const QFontMetrics title_fm(title_font);
-    const int digit = fm.horizontalAdvance(QLatin1Char('0'));
+    static_cast<GridHeader*>(verticalHeader())->SetThickness(11);
+    SizeRowsAndColumns();
+}
+
+void GridView::SizeRowsAndColumns() {
+    TDBGridEh* grid = Grid();
+    if (!grid || !title_metrics_) return;
+    const int line = showGrid() ? 1 : 0;
+    // Setting a section size walks every row's section: only when it changes.
+    const int row_height = QFontMetrics(font()).height() + 3 + line;
+    if (verticalHeader()->defaultSectionSize() != row_height) {
+        verticalHeader()->setDefaultSectionSize(row_height);
+    }
+    static_cast<GridHeader*>(horizontalHeader())->SetThickness(title_metrics_->height() + 4 + line);
     TDataSet* dataset = grid->DataSet();
+    std::unique_lock<std::recursive_mutex> lock;
+    if (dataset) lock = std::unique_lock(dataset->Lock());
     for (int i = 0; i < grid->Columns().Count(); ++i) {
         TColumnEh* column = grid->Columns()[i];
-        int width = title_fm.horizontalAdvance(vcl::ToQString(column->TitleCaption()));
-        if (dataset) {
-            std::lock_guard lock(dataset->Lock());
-            if (TField* field = column->Field())
-                width = std::max(width, DisplayChars(field) * digit);
+        int width = title_metrics_->horizontalAdvance(vcl::ToQString(column->TitleCaption()));
+        if (TField* field = dataset ? column->Field() : nullptr) {
+            width = std::max(width, DisplayChars(field) * digit_width_);
         }
         horizontalHeader()->resizeSection(i, width + 4 + line);
     }
@@ -161,6 +174,17 @@ void GridView::paintEvent(QPaintEvent* e) {
 void GridView::keyPressEvent(QKeyEvent* e) {
     TDBGridEh* grid = Grid();
     if (!grid) return QTableView::keyPressEvent(e);
+    if (held_release_) {
+        // The press that follows a repeat's release carries its time stamp.
+        const bool repeat = held_release_->qt_key == e->key() &&
+                            (e->isAutoRepeat() || e->timestamp() == held_release_->timestamp);
+        if (repeat) {
+            held_release_.reset();
+            held_release_timer_.stop();
+        } else {
+            ReleaseHeldKey();
+        }
+    }
     const Word key = VirtualKeyOf(e);
     const TShiftState shift = ShiftStateOf(e->modifiers());
     bool handled = true;  // a failing step has handled the key
@@ -176,10 +200,22 @@ void GridView::keyReleaseEvent(QKeyEvent* e) {
     TDBGridEh* grid = Grid();
     // A key held down is released once, at the end.
     if (!grid || e->isAutoRepeat()) return QTableView::keyReleaseEvent(e);
-    const Word key = VirtualKeyOf(e);
-    const TShiftState shift = ShiftStateOf(e->modifiers());
-    vcl::Dispatch([&] { grid->KeyUp(key, shift); });
+    ReleaseHeldKey();
     e->accept();
+    held_release_ =
+        HeldRelease{e->key(), VirtualKeyOf(e), ShiftStateOf(e->modifiers()), e->timestamp()};
+    // Only the window system stamps its events; a release sent straight to
+    // the widget has no repeat to wait for.
+    if (e->timestamp() == 0) return ReleaseHeldKey();
+    held_release_timer_.start(kRepeatPressWaitMs);
+}
+
+void GridView::ReleaseHeldKey() {
+    held_release_timer_.stop();
+    if (!held_release_) return;
+    const HeldRelease held = *held_release_;
+    held_release_.reset();
+    if (TDBGridEh* grid = Grid()) vcl::Dispatch([&] { grid->KeyUp(held.key, held.shift); });
 }
 
 bool GridView::focusNextPrevChild(bool next) {
@@ -250,6 +286,7 @@ void GridView::focusInEvent(QFocusEvent* e) {
 }
 
 void GridView::focusOutEvent(QFocusEvent* e) {
+    ReleaseHeldKey();  // the key was released while the grid had the focus
     QTableView::focusOutEvent(e);
     viewport()->update();
 }

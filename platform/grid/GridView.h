@@ -7,6 +7,8 @@
 #include <QHeaderView>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTimer>
+#include <optional>
 
 #include "grid/DBGridEh.h"
 #include "vcl/QtBridge.h"
@@ -14,6 +16,19 @@
 class QDialog;
 
 namespace grid {
+
+// The Qt font of a class-library font, with the same fallbacks as the forms.
+QFont ToQFont(const TFont& font);
+
+// What the canvas draws with during a paint.
+class Painter {
+  public:
+    explicit Painter(QPainter& qt) : qt(qt) {}
+    QPainter& qt;
+};
+
+// Where a dataset change made on another thread is handed to the main one.
+class SyncContext : public QObject {};
 
 // Row and column counts as last synchronised, so Qt sees them change only
 // through its own signals; cells are read from the dataset when painted.
@@ -61,6 +76,9 @@ class GridDelegate : public QStyledItemDelegate {
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override;
 
+  protected:
+    bool eventFilter(QObject* editor, QEvent* event) override;
+
   private:
     TDBGridEh* grid_;
 };
@@ -77,7 +95,10 @@ class GridView : public QTableView, public vcl::ViewLink {
     // The viewport's top-left corner in the grid's own coordinates.
     QPoint ViewportOffset() const;
     int RowHeight() const;
+    // Takes the grid's fonts, then sizes rows and columns by them.
     void ApplyMetrics(const QFont& font, const QFont& title_font);
+    // Row height and column widths for the fonts taken and the current columns.
+    void SizeRowsAndColumns();
     // Writes an open cell editor's text into the row and closes the editor.
     void CommitEditing();
     // Drops an open cell editor without writing its text.
@@ -104,6 +125,23 @@ class GridView : public QTableView, public vcl::ViewLink {
   private:
     // The data cell under a viewport point: row and column, or false.
     bool DataCellAt(const QPoint& pos, int& row, int& col) const;
+    // Raises the grid's key-up for a release held back as a possible repeat.
+    void ReleaseHeldKey();
+
+    // Under X11 a held key sends release and press pairs with one time stamp,
+    // and the toolkit flags them as repeats only when the press is already
+    // queued: a release from the window system waits for its press this long.
+    static constexpr int kRepeatPressWaitMs = 150;
+    struct HeldRelease {
+        int qt_key;
+        Word key;
+        TShiftState shift;
+        quint64 timestamp;
+    };
+    std::optional<HeldRelease> held_release_;
+    int digit_width_ = 0;
+    std::optional<QFontMetrics> title_metrics_;
+    QTimer held_release_timer_;
 
     GridModel* model_;
     GridDelegate* delegate_;

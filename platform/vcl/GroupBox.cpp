@@ -15,6 +15,17 @@ class GroupBoxView : public QGroupBox, public vcl::ViewLink {
   public:
     explicit GroupBoxView(QWidget* parent) : QGroupBox(parent) {}
 
+    // A new caption repaints the caption's strip only: the toolkit's own
+    // title change repaints the whole group and every child over it.
+    void SetCaption(const QString& caption) {
+        if (caption == title()) return;
+        const bool blocked = testAttribute(Qt::WA_UpdatesDisabled);
+        setAttribute(Qt::WA_UpdatesDisabled, true);
+        setTitle(caption);
+        setAttribute(Qt::WA_UpdatesDisabled, blocked);
+        if (!blocked) update(0, 0, width(), fontMetrics().height() + 1);
+    }
+
   protected:
     // The etched frame with the caption set into its top edge, drawn here:
     // the style's own group frame loads an image through the image-format
@@ -73,7 +84,7 @@ void TGroupBox::DblClick() {
 
 void TGroupBox::ApplyState() {
     TWinControl::ApplyState();
-    static_cast<QGroupBox*>(NativeWidget())->setTitle(vcl::ToQString(Caption()));
+    static_cast<GroupBoxView*>(NativeWidget())->SetCaption(vcl::ToQString(Caption()));
 }
 
 bool TGroupBox::SetProperty(const std::string& name, const TPropValue& value, TReader& reader) {

@@ -111,7 +111,8 @@ TEST_F(GridIndicator, TabIntoTheGridFromAnotherControlIsReleasedInTheGridOnce) {
     // Through the window, as the keyboard delivers: to whatever has the focus.
     QWindow* window = vcl::WidgetOf(form.get())->windowHandle();
     QTest::keyClick(window, Qt::Key_Tab);
-    QApplication::processEvents();
+    // A release from the window system waits a moment for a repeat's press.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !key_ups.empty(); }, 2000));
     EXPECT_EQ(vcl::ControlOf(QApplication::focusWidget()), form->dbgrdh1);
     EXPECT_EQ(key_ups, (std::vector<std::pair<Word, int>>{{VK_TAB, 1}}));
     EXPECT_EQ(form->dbgrdh1->SelectedIndex(), 0);  // the press moved the focus, not the cell

@@ -120,6 +120,48 @@ TEST_F(GridInput, KeyUpComesAfterTheKeyDownNavigation) {
     EXPECT_EQ(seen[0].recno, 4);
 }
 
+// A held key as X11 delivers it: after the first press, release and press
+// pairs that share a time stamp, the press often arriving after its release
+// was handled; then the real release.
+TEST_F(GridInput, HeldKeyOfTheWindowSystemIsReleasedOnceAtTheEnd) {
+    MakeRows(30);
+    OpenQuery();
+    ShowForm();
+    TDBGridEh* g = form->dbgrdh1;
+    g->SetFocus();
+    std::vector<int> released_at;  // RecNo in each key-up
+    form->on_key_up = [&](Word key, TShiftState) {
+        if (key == VK_DOWN) released_at.push_back(form->qry1->RecNo());
+    };
+    auto send = [&](QEvent::Type type, quint64 stamp) {
+        QKeyEvent e(type, Qt::Key_Down, Qt::NoModifier);
+        e.setTimestamp(stamp);
+        QApplication::sendEvent(View(g), &e);
+    };
+    send(QEvent::KeyPress, 5000);
+    for (int i = 1; i <= 6; ++i) {
+        const quint64 stamp = 5500 + 40 * i;
+        send(QEvent::KeyRelease, stamp);
+        QTest::qWait(i % 2 ? 30 : 0);  // the press comes late, or at once
+        send(QEvent::KeyPress, stamp);
+    }
+    EXPECT_TRUE(released_at.empty());
+    send(QEvent::KeyRelease, 5800);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return released_at.size() >= 1u; }, 2000));
+    EXPECT_EQ(released_at[0], 8);  // one move per press
+    QTest::qWait(200);
+    EXPECT_EQ(released_at.size(), 1u);
+
+    // Two quick presses are two releases, each after its own move.
+    released_at.clear();
+    send(QEvent::KeyPress, 9000);
+    send(QEvent::KeyRelease, 9060);
+    send(QEvent::KeyPress, 9120);
+    send(QEvent::KeyRelease, 9180);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return released_at.size() >= 2u; }, 2000));
+    EXPECT_EQ(released_at, (std::vector<int>{9, 10}));
+}
+
 TEST_F(GridInput, CtrlFOpensTheFindDialogThatMovesToTheNextMatch) {
     MakeRows(30);
     Exec("update t set name = 'xxNEEDLEyy' where id in (7, 21)");
@@ -180,6 +222,16 @@ class GridWritable : public GridTest {
         for (q.First(); !q.Eof(); q.Next()) names.push_back(q.Fields(0)->AsString());
         return names;
     }
+    // The data grid over `rows` rows of t (id, name), writable and focused.
+    TDBGridEh* WritableGrid(int rows) {
+        MakeRows(rows);
+        OpenQuery("select id, name from t order by id");
+        ShowForm();
+        TDBGridEh* g = form->dbgrdh4;
+        g->SetReadOnly(false);
+        g->SetFocus();
+        return g;
+    }
     // Opens the current cell's editor with F2 and types text; returns the editor.
     QWidget* Type(TDBGridEh* g, const QString& text) {
         QTest::keyClick(View(g), Qt::Key_F2);
@@ -193,12 +245,7 @@ class GridWritable : public GridTest {
 };
 
 TEST_F(GridWritable, EditingPostsOnEnterAndOnRowChange) {
-    MakeRows(3);
-    OpenQuery("select id, name from t order by id");
-    ShowForm();
-    TDBGridEh* g = form->dbgrdh4;
-    g->SetReadOnly(false);
-    g->SetFocus();
+    TDBGridEh* g = WritableGrid(3);
     g->SetSelectedIndex(1);
     QTest::keyClick(Type(g, "alpha"), Qt::Key_Return);
     EXPECT_EQ(form->qry1->State(), dsBrowse);
@@ -211,12 +258,7 @@ TEST_F(GridWritable, EditingPostsOnEnterAndOnRowChange) {
 }
 
 TEST_F(GridWritable, InsertAndDownBelowTheLastRowAppendCtrlDeleteAsksFirst) {
-    MakeRows(2);
-    OpenQuery("select id, name from t order by id");
-    ShowForm();
-    TDBGridEh* g = form->dbgrdh4;
-    g->SetReadOnly(false);
-    g->SetFocus();
+    TDBGridEh* g = WritableGrid(2);
     std::vector<int> recnos;
     form->on_draw = [&](TDBGridEh* grid, const TRect&, TColumnEh*, TGridDrawState) {
         if (grid == g) recnos.push_back(form->qry1->RecNo());
@@ -263,6 +305,55 @@ TEST_F(GridWritable, InsertAndDownBelowTheLastRowAppendCtrlDeleteAsksFirst) {
     QTest::keyClick(View(g), Qt::Key_Insert);
     EXPECT_EQ(asked.size(), 2u);
     EXPECT_EQ(form->qry1->State(), dsBrowse);
+}
+
+// Every way of opening and ending a cell editor, with Qt's warnings caught.
+TEST_F(GridWritable, EditsRaiseNoQtWarnings) {
+    TDBGridEh* g = WritableGrid(4);
+    g->SetSelectedIndex(1);
+    static std::vector<std::string>* warnings = nullptr;
+    std::vector<std::string> seen;
+    warnings = &seen;
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type != QtDebugMsg && warnings) warnings->push_back(text.toStdString());
+        });
+    struct Restore {
+        QtMessageHandler previous;
+        ~Restore() {
+            qInstallMessageHandler(previous);
+            warnings = nullptr;
+        }
+    } restore{previous};
+    auto settled = [&](const char* how) {
+        QApplication::processEvents();
+        QApplication::processEvents();
+        EXPECT_TRUE(seen.empty()) << how << ": " << (seen.empty() ? "" : seen.front());
+        seen.clear();
+    };
+    QTest::keyClick(Type(g, "a1"), Qt::Key_Return);
+    settled("Enter");
+    QTest::keyClick(Type(g, "a2"), Qt::Key_Enter, Qt::KeypadModifier);
+    settled("keypad Enter");
+    QTest::keyClick(Type(g, "a3"), Qt::Key_Down);
+    settled("Down");
+    QTest::keyClick(Type(g, "a4"), Qt::Key_Up);
+    settled("Up");
+    QTest::keyClick(Type(g, "a5"), Qt::Key_Tab);
+    settled("Tab");
+    QTest::keyClick(Type(g, "a6"), Qt::Key_Escape);
+    settled("Escape");
+    g->SetSelectedIndex(1);
+    QTest::keyClick(View(g), Qt::Key_B);  // typing opens the editor
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    settled("typed, Enter");
+    QTest::mouseDClick(Viewport(g), Qt::LeftButton, {}, CellCentre(g, 1, 1));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_C);
+    QTest::mouseClick(Viewport(g), Qt::LeftButton, {}, CellCentre(g, 2, 1));
+    settled("double-click, click elsewhere");
+    Type(g, "a7");
+    form->edt1->SetFocus();
+    settled("focus leaves");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The group box draws its own etched frame with the caption set into the top
 // edge.
 #include <QImage>
+#include <QScreen>
+#include <QWindow>
 
 #include "Fixture.h"
 
@@ -40,6 +42,29 @@ TEST_F(GroupBoxPaint, EtchedFrameWithCaptionInTheTopEdge) {
     const QImage plain =
         vcl::WidgetOf(form->grp2)->grab().toImage().convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(plain.pixel(10, top), colours.color(QPalette::Mid).rgb());
+}
+
+// What the window shows after a caption change is what the group paints.
+TEST_F(GroupBoxPaint, NewCaptionShowsOnTheScreen) {
+    std::unique_ptr<TTestForm> form(NewForm<TTestForm>(Application));
+    ShowActive(form.get());
+    QWidget* group = vcl::WidgetOf(form->grp1);
+    QWidget* window = group->window();
+    for (const char* caption : {"a much longer caption than before", "short", ""}) {
+        form->grp1->SetCaption(caption);
+        QApplication::processEvents();
+        const QRect strip(group->mapTo(window, QPoint(0, 0)),
+                          QSize(group->width(), group->fontMetrics().height() + 1));
+        const QImage shown =
+            window->screen()
+                ->grabWindow(window->winId(), strip.x(), strip.y(), strip.width(), strip.height())
+                .toImage()
+                .convertToFormat(QImage::Format_RGB32);
+        const QImage painted = group->grab(QRect(QPoint(0, 0), strip.size()))
+                                   .toImage()
+                                   .convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(shown, painted) << caption;
+    }
 }
 
 }  // namespace
