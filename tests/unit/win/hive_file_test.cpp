@@ -4,8 +4,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <map>
+#include <random>
+#include <set>
 
 #include "TempHive.h"
 #include "win/Hive.h"
@@ -85,7 +89,8 @@ TEST_F(HiveFile, ForeignOrDamagedFileIsRefusedAndLeftUntouched) {
         }
         EXPECT_THROW(Hive{file}, ERegistryException) << c.what;
         EXPECT_EQ(ReadFile(file), before) << c.what;
-        EXPECT_FALSE(std::filesystem::exists(file + "-journal")) << c.what;
+        for (const char* beside : {"-journal", "-wal", "-shm"})
+            EXPECT_FALSE(std::filesystem::exists(file + beside)) << c.what << beside;
         std::filesystem::remove(file);
     }
 }
@@ -166,6 +171,7 @@ TEST_F(HiveFile, WriterKilledMidwayLeavesEveryCompletedWrite) {
     kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
+    while (read(done[0], &i, sizeof i) == sizeof i) last = i;  // reported before the kill
     close(done[0]);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended by itself: " << status;
     ASSERT_GE(last, 300);
@@ -178,4 +184,102 @@ TEST_F(HiveFile, WriterKilledMidwayLeavesEveryCompletedWrite) {
     EXPECT_LE(values, static_cast<std::size_t>(last + 2));  // at most the one not yet reported
     reg.WriteString("after", "ok");
     EXPECT_EQ(reg.ReadString("after"), "ok");
+}
+
+// A writer killed at any moment: while it creates the hive, opens it, writes, or
+// folds its log into the file as its accessor closes. Each time the hive opens
+// whole and holds every write the writer saw committed.
+TEST_F(HiveFile, WriterKilledAtAnyPointLeavesAWholeHiveWithEveryCommit) {
+    std::mt19937 random(20261215);
+    std::map<std::string, AnsiString> committed;  // value name to data, over the rounds
+    for (int round = 0; round < 16; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        if (round % 4 == 0) {  // now and then the writer starts with no hive at all
+            for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+                std::filesystem::remove(hive_ + suffix);
+            committed.clear();
+        }
+        const std::string mine = "r" + std::to_string(round) + "_";
+        int done[2];
+        ASSERT_EQ(pipe(done), 0);
+        pid_t pid = fork();
+        if (pid == 0) {
+            close(done[0]);
+            try {
+                for (int i = 0;;) {
+                    // A fresh accessor every 25 writes: each close folds the log
+                    // into the hive file.
+                    TRegistry reg;
+                    reg.RootKey(HKEY_LOCAL_MACHINE);
+                    if (!reg.OpenKey("\\SOFTWARE\\K" + std::to_string(i / 50 % 3), true)) _exit(2);
+                    for (int k = 0; k < 25; ++k, ++i) {
+                        reg.WriteString(mine + std::to_string(i), Payload(i));
+                        if (write(done[1], &i, sizeof i) != sizeof i) _exit(0);
+                    }
+                }
+            } catch (...) {
+                _exit(3);
+            }
+        }
+        close(done[1]);
+        int reported = 0;
+        auto commit = [&](int i) {
+            ++reported;
+            committed[mine + std::to_string(i)] = Payload(i);
+        };
+        // Opening and closing take most of a writer's time, so a kill at a random
+        // moment mostly lands there; every other round kills right after a
+        // random write, in the midst of the next one.
+        int i = 0;
+        if (round % 2) {
+            for (int n = std::uniform_int_distribution<int>(1, 60)(random);
+                 n > 0 && read(done[0], &i, sizeof i) == sizeof i; --n)
+                commit(i);
+        } else {
+            usleep(std::uniform_int_distribution<int>(0, 200000)(random));
+        }
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended by itself: " << status;
+        while (read(done[0], &i, sizeof i) == sizeof i) commit(i);
+        close(done[0]);
+
+        std::set<std::string> found;
+        TRegistry reg;  // opens, and so passed the integrity check
+        reg.RootKey(HKEY_LOCAL_MACHINE);
+        for (int key = 0; key < 3; ++key) {
+            if (!reg.OpenKey("\\SOFTWARE\\K" + std::to_string(key), false)) continue;
+            for (const AnsiString& name : reg.GetValueNames()) {
+                found.insert(name);
+                if (committed.count(name)) EXPECT_EQ(reg.ReadString(name), committed[name]) << name;
+            }
+        }
+        for (const auto& [name, data] : committed) EXPECT_TRUE(found.count(name)) << name;
+        auto of_round = [&](const std::string& name) { return name.rfind(mine, 0) == 0; };
+        EXPECT_LE(std::count_if(found.begin(), found.end(), of_round),
+                  reported + 1);  // at most the one not yet reported
+    }
+}
+
+TEST_F(HiveFile, ClosedHiveLeavesNothingBesideItsFile) {
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey("\\K", true));
+        reg.WriteString("v", "1");
+        TRegistry reader;
+        ASSERT_TRUE(reader.OpenKey("\\K", false));
+        EXPECT_EQ(reader.ReadString("v"), "1");
+    }
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+        files.push_back(entry.path().filename());
+    EXPECT_EQ(files, std::vector<std::string>{"registry.hive"});
+    // The file alone holds every write, for a copy or the registry editor.
+    const std::string copy = dir_ + "/copy.hive";
+    std::filesystem::copy_file(hive_, copy);
+    Hive hive(copy);
+    Hive::KeyId key = hive.FindPath(hive.Root(HKEY_CURRENT_USER), {"K"});
+    ASSERT_NE(key, 0);
+    EXPECT_EQ(hive.ReadValue(key, "v", nullptr), std::optional<std::string>(std::string("1\0", 2)));
 }
