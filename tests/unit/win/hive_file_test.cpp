@@ -28,6 +28,50 @@ void MakeSqliteFile(const std::string& name, const char* sql) {
     sqlite3_close(db);
 }
 
+// A writer in a child process that the test kills: write(report) writes for
+// ever and calls report(i) once write i is committed.
+class KilledWriter {
+  public:
+    explicit KilledWriter(const std::function<void(const std::function<void(int)>&)>& write) {
+        int done[2];
+        if (pipe(done) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(done[0]);
+            try {
+                write([&](int i) {
+                    if (::write(done[1], &i, sizeof i) != sizeof i) _exit(0);
+                });
+            } catch (...) {
+                _exit(3);
+            }
+            _exit(2);
+        }
+        close(done[1]);
+        from_ = done[0];
+    }
+    ~KilledWriter() {
+        if (from_ >= 0) close(from_);
+    }
+
+    // The next write reported; false once the writer is gone.
+    bool Next(int& i) { return read(from_, &i, sizeof i) == sizeof i; }
+    // Kills the writer; answers whether the kill ended it, and the writes it
+    // reported that Next has not answered yet.
+    bool Kill(std::vector<int>& rest) {
+        kill(pid_, SIGKILL);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        for (int i = 0; Next(i);) rest.push_back(i);
+        if (!WIFSIGNALED(status)) ADD_FAILURE() << "the writer ended by itself: " << status;
+        return WIFSIGNALED(status);
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int from_ = -1;
+};
+
 }  // namespace
 
 TEST_F(HiveFile, EmptyFileBecomesAHive) {
@@ -149,31 +193,19 @@ TEST_F(HiveFile, WriterKilledMidwayLeavesEveryCompletedWrite) {
         TRegistry reg;
         ASSERT_TRUE(reg.OpenKey("\\K", true));  // the hive exists before the child forks
     }
-    int done[2];
-    ASSERT_EQ(pipe(done), 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(done[0]);
-        try {
-            TRegistry reg;
-            if (!reg.OpenKey("\\K", false)) _exit(2);
-            for (int i = 0;; ++i) {
-                reg.WriteString("v" + std::to_string(i), Payload(i));
-                if (write(done[1], &i, sizeof i) != sizeof i) _exit(0);
-            }
-        } catch (...) {
-            _exit(3);
+    KilledWriter writer([](const std::function<void(int)>& report) {
+        TRegistry reg;
+        if (!reg.OpenKey("\\K", false)) return;
+        for (int i = 0;; ++i) {
+            reg.WriteString("v" + std::to_string(i), Payload(i));
+            report(i);
         }
-    }
-    close(done[1]);
+    });
     int last = -1, i = 0;
-    while (last < 300 && read(done[0], &i, sizeof i) == sizeof i) last = i;
-    kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    while (read(done[0], &i, sizeof i) == sizeof i) last = i;  // reported before the kill
-    close(done[0]);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended by itself: " << status;
+    while (last < 300 && writer.Next(i)) last = i;
+    std::vector<int> rest;
+    ASSERT_TRUE(writer.Kill(rest));
+    if (!rest.empty()) last = rest.back();
     ASSERT_GE(last, 300);
 
     TRegistry reg;  // opens, and so passed the integrity check
@@ -200,28 +232,19 @@ TEST_F(HiveFile, WriterKilledAtAnyPointLeavesAWholeHiveWithEveryCommit) {
             committed.clear();
         }
         const std::string mine = "r" + std::to_string(round) + "_";
-        int done[2];
-        ASSERT_EQ(pipe(done), 0);
-        pid_t pid = fork();
-        if (pid == 0) {
-            close(done[0]);
-            try {
-                for (int i = 0;;) {
-                    // A fresh accessor every 25 writes: each close folds the log
-                    // into the hive file.
-                    TRegistry reg;
-                    reg.RootKey(HKEY_LOCAL_MACHINE);
-                    if (!reg.OpenKey("\\SOFTWARE\\K" + std::to_string(i / 50 % 3), true)) _exit(2);
-                    for (int k = 0; k < 25; ++k, ++i) {
-                        reg.WriteString(mine + std::to_string(i), Payload(i));
-                        if (write(done[1], &i, sizeof i) != sizeof i) _exit(0);
-                    }
+        KilledWriter writer([&](const std::function<void(int)>& report) {
+            for (int i = 0;;) {
+                // A fresh accessor every 25 writes: each close folds the log
+                // into the hive file.
+                TRegistry reg;
+                reg.RootKey(HKEY_LOCAL_MACHINE);
+                if (!reg.OpenKey("\\SOFTWARE\\K" + std::to_string(i / 50 % 3), true)) return;
+                for (int k = 0; k < 25; ++k, ++i) {
+                    reg.WriteString(mine + std::to_string(i), Payload(i));
+                    report(i);
                 }
-            } catch (...) {
-                _exit(3);
             }
-        }
-        close(done[1]);
+        });
         int reported = 0;
         auto commit = [&](int i) {
             ++reported;
@@ -232,18 +255,15 @@ TEST_F(HiveFile, WriterKilledAtAnyPointLeavesAWholeHiveWithEveryCommit) {
         // random write, in the midst of the next one.
         int i = 0;
         if (round % 2) {
-            for (int n = std::uniform_int_distribution<int>(1, 60)(random);
-                 n > 0 && read(done[0], &i, sizeof i) == sizeof i; --n)
+            for (int n = std::uniform_int_distribution<int>(1, 60)(random); n > 0 && writer.Next(i);
+                 --n)
                 commit(i);
         } else {
             usleep(std::uniform_int_distribution<int>(0, 200000)(random));
         }
-        kill(pid, SIGKILL);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended by itself: " << status;
-        while (read(done[0], &i, sizeof i) == sizeof i) commit(i);
-        close(done[0]);
+        std::vector<int> rest;
+        ASSERT_TRUE(writer.Kill(rest));
+        for (int r : rest) commit(r);
 
         std::set<std::string> found;
         TRegistry reg;  // opens, and so passed the integrity check
