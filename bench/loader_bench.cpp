@@ -22,6 +22,7 @@
 #include "LoginTexts.h"
 #include "Unit1.h"
 #include "Unit3.h"
+#include "db/DataClasses.h"
 #include "db/OdbcConnection.h"
 #include "db/OracleClient.h"
 #include "main.h"
@@ -136,6 +137,7 @@ int main(int argc, char** argv) {
                   ".t%s VALUES (%s, ''row'')', lpad(k::text, 4, '0'), k); END LOOP; END $$");
     {
         TApplication application(argc, argv);
+        RegisterDataClasses();
         RegisterGridClasses();
         Application->Initialize();
         Application->SetMessageBoxHook([](TMsgDlgType, const AnsiString&, const AnsiString& text) {

@@ -33,6 +33,7 @@
 #include "LoginTexts.h"
 #include "Unit1.h"
 #include "Unit3.h"
+#include "db/DataClasses.h"
 #include "db/JetSql.h"
 #include "db/OracleClient.h"
 #include "grid/DBGridEh.h"
@@ -242,6 +243,7 @@ char** saved_argv = nullptr;
 template <typename Body>
 void WithApplication(Body body) {
     TApplication application(saved_argc, saved_argv);
+    RegisterDataClasses();
     RegisterGridClasses();
     Application->Initialize();
     Application->SetTitle("Kestrivo Dunmarel　编写：Tovanek"_a);
