@@ -147,6 +147,22 @@ T Median(std::vector<T> v) {
     return v[v.size() / 2];
 }
 
+// "median (min-max)" of a list of figures, each scaled by scale.
+std::string Spread(const std::vector<double>& v, double scale, const char* format) {
+    auto [low, high] = std::minmax_element(v.begin(), v.end());
+    char text[96];
+    const std::string f = std::string(format) + " (" + format + "-" + format + ")";
+    std::snprintf(text, sizeof text, f.c_str(), Median(v) * scale, *low * scale, *high * scale);
+    return text;
+}
+
+// Each run's ratio of a to b.
+std::vector<double> Ratios(const std::vector<double>& a, const std::vector<double>& b) {
+    std::vector<double> r;
+    for (std::size_t i = 0; i < a.size(); ++i) r.push_back(a[i] / b[i]);
+    return r;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -205,15 +221,18 @@ int main(int argc, char** argv) {
         int same = 0;
         RunPython(kCompare, ours + " " + theirs, same);
 
-        const double t = Median(export_s), raw = Median(raw_s), xlwt = Median(xlwt_s);
         const double file_kib = static_cast<double>(last.file_bytes) / 1024;
-        std::printf("export of %s (65,000 rows x 10 columns, %.1f MB file), median of %d runs\n",
-                    kTable, last.file_bytes / 1e6, runs);
-        std::printf("  export        : %7.0f ms\n", t * 1e3);
-        std::printf("  python3-xlwt  : %7.0f ms   ratio %.2f (target <= 0.25)\n", xlwt * 1e3,
-                    t / xlwt);
-        std::printf("  raw ODBC fetch: %7.0f ms   ratio %.2f (target <= 2.00)\n", raw * 1e3,
-                    t / raw);
+        std::printf(
+            "export of %s (65,000 rows x 10 columns, %.1f MB file), median (min-max) of %d "
+            "runs\n",
+            kTable, last.file_bytes / 1e6, runs);
+        std::printf("  export        : %s ms\n", Spread(export_s, 1e3, "%.0f").c_str());
+        std::printf("  python3-xlwt  : %s ms   ratio %s (target <= 0.15)\n",
+                    Spread(xlwt_s, 1e3, "%.0f").c_str(),
+                    Spread(Ratios(export_s, xlwt_s), 1, "%.2f").c_str());
+        std::printf("  raw ODBC fetch: %s ms   ratio %s (target <= 1.50)\n",
+                    Spread(raw_s, 1e3, "%.0f").c_str(),
+                    Spread(Ratios(export_s, raw_s), 1, "%.2f").c_str());
         std::printf("  peak above baseline / file size  %.2f (target <= 3.00)\n",
                     Median(peak) / file_kib);
         std::printf("  longest main-thread stall        %.1f ms (target < 20)\n", Median(stall));

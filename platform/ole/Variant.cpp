@@ -235,11 +235,30 @@ void Variant::Set(const AnsiString& member, std::vector<Variant> args, Variant v
     Target().Invoke(member, InvokeKind::PropertyPut, args);
 }
 
+namespace {
+
+// Argument lists kept on each thread for the next put, so that a put per cell
+// allocates none; a put made from inside a put takes a list of its own.
+thread_local std::vector<std::vector<Variant>> spare_args;
+
+}  // namespace
+
 void Variant::Set(const AnsiString& member, std::initializer_list<Variant> args,
                   Variant value) const {
+    if (spare_args.capacity() == 0) spare_args.reserve(4);
     std::vector<Variant> all;
-    all.reserve(args.size() + 1);
-    all.insert(all.end(), args.begin(), args.end());
+    if (!spare_args.empty()) {
+        all = std::move(spare_args.back());
+        spare_args.pop_back();
+    }
+    struct GiveBack {
+        std::vector<Variant>& all;
+        ~GiveBack() {
+            all.clear();
+            if (spare_args.size() < spare_args.capacity()) spare_args.push_back(std::move(all));
+        }
+    } give_back{all};
+    all.assign(args.begin(), args.end());
     all.push_back(std::move(value));
     Target().Invoke(member, InvokeKind::PropertyPut, all);
 }

@@ -6,71 +6,115 @@
 #include <gsf/gsf-outfile.h>
 #include <gsf/gsf-output-stdio.h>
 #include <gsf/gsf-utils.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <random>
 #include <type_traits>
 
 #include "rtl/Exceptions.h"
 
 namespace {
 
+// Four characters at a time; the texts of cells are mostly short.
 std::uint32_t Hash(std::u16string_view text) {
-    std::uint32_t h = 2166136261u;
-    for (char16_t c : text) h = (h ^ c) * 16777619u;
-    return h;
+    constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
+    std::uint64_t h = text.size() * kMultiplier;
+    const char16_t* p = text.data();
+    std::size_t n = text.size();
+    for (; n >= 4; p += 4, n -= 4) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        h = (h ^ word) * kMultiplier;
+        h ^= h >> 29;
+    }
+    if (n > 0) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, p, 2 * n);
+        h = (h ^ word) * kMultiplier;
+    }
+    h ^= h >> 32;
+    h *= 0xD6E8FEB86659FD93u;
+    return static_cast<std::uint32_t>(h >> 32);
 }
 
 }  // namespace
 
-std::u16string_view TextPool::At(std::uint32_t index) const {
-    return {chars_.data() + starts_[index], starts_[index + 1] - starts_[index]};
-}
-
-constexpr std::uint32_t kIndexBits = 25;
-constexpr std::uint32_t kIndexMask = (1u << kIndexBits) - 1;
-
 std::uint32_t TextPool::Intern(std::u16string_view text) {
-    // Grown at seven tenths full; the tag in the slot spares most text compares.
-    if ((Count() + 1) * 10 > slots_.size() * 7) Grow();
+    if (Count() >= grow_at_ || !slots_) Grow();  // !slots_: a pool moved from
     const std::uint32_t hash = Hash(text);
-    const std::uint32_t tag = (hash >> kIndexBits) << kIndexBits;
-    const std::size_t mask = slots_.size() - 1;
+    const std::uint64_t tag = std::uint64_t{hash} << 32;
+    const std::size_t mask = slot_count_ - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-        const std::uint32_t slot = slots_[i];
+        const std::uint64_t slot = slots_[i];
         if (slot == 0) {
-            const std::uint32_t index = Count();
-            chars_.insert(chars_.end(), text.begin(), text.end());
-            starts_.push_back(static_cast<std::uint32_t>(chars_.size()));
+            const std::uint32_t index = Store(text);
             slots_[i] = tag | (index + 1);
             return index;
         }
-        const std::uint32_t index = (slot & kIndexMask) - 1;
-        if ((slot & ~kIndexMask) == tag && At(index) == text) return index;
+        const std::uint32_t index = static_cast<std::uint32_t>(slot) - 1;
+        if ((slot & ~0xFFFFFFFFull) != tag) continue;
+        const std::u16string_view known = At(index);
+        if (known.size() == text.size() &&
+            (text.empty() || std::memcmp(known.data(), text.data(), 2 * text.size()) == 0))
+            return index;
     }
 }
 
+// Blocks are added, never grown: no text is copied twice, and only the
+// characters written touch new memory.
+std::uint32_t TextPool::Store(std::u16string_view text) {
+    static_assert(XlsSheet::kMaxTextLength < kBlock);
+    if (kBlock - used_ < text.size()) {
+        if (blocks_.size() == (std::size_t{1} << (32 - kBlockBits)))
+            throw Exception("The sheet holds too many texts.");
+        blocks_.emplace_back(new char16_t[kBlock]);
+        used_ = 0;
+    }
+    const std::uint32_t place =
+        static_cast<std::uint32_t>(blocks_.size() - 1) << kBlockBits | used_;
+    if (!text.empty()) std::memcpy(blocks_.back().get() + used_, text.data(), 2 * text.size());
+    used_ += static_cast<std::uint32_t>(text.size());
+    char_count_ += text.size();
+    places_.push_back(place);
+    sizes_.push_back(static_cast<std::uint16_t>(text.size()));
+    return Count() - 1;
+}
+
+// Doubled at seven tenths full; the hash in each slot places it again.
 void TextPool::Grow() {
-    std::vector<std::uint32_t> slots(slots_.empty() ? 1024 : slots_.size() * 2, 0);
-    const std::size_t mask = slots.size() - 1;
-    for (std::uint32_t slot : slots_) {
+    const std::size_t count = slot_count_ == 0 ? 1024 : slot_count_ * 2;
+    std::unique_ptr<std::uint64_t[], Free> slots(
+        static_cast<std::uint64_t*>(std::calloc(count, sizeof(std::uint64_t))));
+    if (!slots) throw std::bad_alloc();
+    const std::size_t mask = count - 1;
+    for (std::size_t k = 0; slots_ && k < slot_count_; ++k) {
+        const std::uint64_t slot = slots_[k];
         if (slot == 0) continue;
-        std::size_t i = Hash(At((slot & kIndexMask) - 1)) & mask;
+        std::size_t i = (slot >> 32) & mask;
         while (slots[i] != 0) i = (i + 1) & mask;
         slots[i] = slot;
     }
-    slots_.swap(slots);
+    slots_ = std::move(slots);
+    slot_count_ = count;
+    grow_at_ = slot_count_ * 7 / 10;
 }
 
 void XlsSheet::SetText(int row, int column, std::u16string_view text) {
     if (rows_.size() <= static_cast<std::size_t>(row)) rows_.resize(row + 1);
     auto& cells = rows_[row];
     if (cells.size() <= static_cast<std::size_t>(column)) {
-        cells.resize(column + 1, 0);
+        widest_ = std::max<std::size_t>(widest_, column + 1);
+        if (cells.capacity() < widest_) cells.reserve(widest_);
+        if (cells.size() == static_cast<std::size_t>(column)) {
+            cells.push_back(0);  // the usual case: cells put left to right
+        } else {
+            cells.resize(column + 1, 0);
+        }
     }
     if (cells[column] == 0) ++cell_count_;
     cells[column] = texts_.Intern(text) + 1;
@@ -115,6 +159,11 @@ class Records {
         std::size_t length = bytes_.size() - length_at_ - 2;
         bytes_[length_at_] = static_cast<char>(length & 0xFF);
         bytes_[length_at_ + 1] = static_cast<char>(length >> 8);
+    }
+    // n more bytes at the end, for the caller to fill.
+    char* Extend(std::size_t n) {
+        bytes_.resize(bytes_.size() + n);
+        return bytes_.data() + bytes_.size() - n;
     }
     std::size_t RecordStart() const { return length_at_ - 2; }
     std::size_t RecordData() const { return bytes_.size() - length_at_ - 2; }
@@ -223,12 +272,11 @@ void SharedTexts(Records& r, const TextPool& texts, std::uint64_t cells, std::si
                 continue;
             }
             std::size_t n = std::min(room, text.size() - done);
-            for (std::size_t i = 0; i < n; ++i) {
-                if (wide) {
-                    r.U16(text[done + i]);
-                } else {
-                    r.U8(text[done + i]);
-                }
+            char* out = r.Extend(n * size);
+            if (wide) {
+                std::memcpy(out, text.data() + done, 2 * n);  // little-endian host
+            } else {
+                for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<char>(text[done + i]);
             }
             done += n;
         }
@@ -245,7 +293,10 @@ void SharedTexts(Records& r, const TextPool& texts, std::uint64_t cells, std::si
 }
 
 // The compound file library and its object system, loaded at the first export:
-// a program that never exports doesn't pay for them at start.
+// linked, they and the nine libraries they bring cost about a tenth of the
+// program's start, which one that never exports should not pay. A machine
+// without them is told so once on standard error, since the export itself
+// fails without a message.
 struct GsfLibrary {
     void (*init)();
     GsfOutput* (*output_stdio_new_FILE)(const char*, FILE*, gboolean);
@@ -265,12 +316,13 @@ struct GsfLibrary {
   private:
     static const GsfLibrary* Load() {
         void* handle = dlopen(VESKAL_GSF_SONAME, RTLD_NOW | RTLD_LOCAL);
-        if (!handle) return nullptr;
+        if (!handle) return Missing();
         static GsfLibrary l;
         bool found = true;
         auto bind = [&](auto& function, const char* name) {
+            if (!found) return;  // dlerror names the first one missing
             void* symbol = dlsym(handle, name);
-            found = found && symbol;
+            found = symbol != nullptr;
             function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(symbol);
         };
         bind(l.init, "gsf_init");
@@ -281,9 +333,14 @@ struct GsfLibrary {
         bind(l.output_close, "gsf_output_close");
         bind(l.output_is_closed, "gsf_output_is_closed");
         bind(l.object_unref, "g_object_unref");
-        if (!found) return nullptr;
+        if (!found) return Missing();
         l.init();
         return &l;
+    }
+    static const GsfLibrary* Missing() {
+        std::fprintf(stderr, "Workbooks cannot be written without %s: %s\n", VESKAL_GSF_SONAME,
+                     dlerror());
+        return nullptr;
     }
 };
 
@@ -359,6 +416,7 @@ void WriteWorkbook(const XlsSheet& sheet, CompoundFile& file) {
         }
     }
     Records out;
+    out.Bytes().reserve((1u << 16) + 8192);
     Bof(out, 0x0010);
     out.Begin(kDimensions);
     out.U32(static_cast<std::uint32_t>(first_row));
@@ -374,12 +432,13 @@ void WriteWorkbook(const XlsSheet& sheet, CompoundFile& file) {
         for (std::size_t column = 0; column < rows[row].size(); ++column) {
             std::uint32_t cell = rows[row][column];
             if (cell == 0) continue;
-            out.Begin(kLabelSst);
-            out.U16(static_cast<unsigned>(row));
-            out.U16(static_cast<unsigned>(column));
-            out.U16(15);
-            out.U32(cell - 1);
-            out.End();
+            // Type, length 10, row, column, cell format 15, text index.
+            const std::uint16_t head[5] = {kLabelSst, 10, static_cast<std::uint16_t>(row),
+                                           static_cast<std::uint16_t>(column), 15};
+            const std::uint32_t index = cell - 1;
+            char* record = out.Extend(14);
+            std::memcpy(record, head, 10);  // little-endian host
+            std::memcpy(record + 10, &index, 4);
         }
         if (out.Bytes().size() > (1u << 16)) {
             file.Write(out.Bytes());
@@ -402,23 +461,42 @@ std::string BaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-}  // namespace
-
-[[noreturn]] static void CannotWrite() {
+[[noreturn]] void CannotWrite() {
     throw Exception("The workbook file cannot be written: " + AnsiString(std::strerror(errno)));
 }
 
+// A new file under a short name of its own in folder, whatever the length of
+// the target's name; created only where nothing stands, with the mode the
+// process's file mask leaves of 0666.
+int CreateTemporary(int folder, std::string& name) {
+    static constexpr char kLetters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = ".~xls";
+        for (int i = 0; i < 8; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+        int fd = openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+}  // namespace
+
 void SaveXlsWorkbook(const XlsSheet& sheet, const std::string& path) {
-    std::string temp = Folder(path) + "/." + BaseName(path) + ".XXXXXX";
-    int fd = mkstemp(temp.data());
-    if (fd < 0) CannotWrite();
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    FILE* stream = fdopen(fd, "wb");
+    const int folder = open(Folder(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) CannotWrite();
+    std::string temp;
+    const int fd = CreateTemporary(folder, temp);
+    FILE* stream = fd < 0 ? nullptr : fdopen(fd, "wb");
     if (!stream) {
-        close(fd);
-        unlink(temp.c_str());
+        const int error = errno;
+        if (fd >= 0) {
+            close(fd);
+            unlinkat(folder, temp.c_str(), 0);
+        }
+        close(folder);
+        errno = error;
         CannotWrite();
     }
     try {
@@ -431,10 +509,14 @@ void SaveXlsWorkbook(const XlsSheet& sheet, const std::string& path) {
         if (std::fflush(stream) != 0) CannotWrite();
         FILE* done = stream;
         stream = nullptr;
-        if (std::fclose(done) != 0 || std::rename(temp.c_str(), path.c_str()) != 0) CannotWrite();
+        if (std::fclose(done) != 0 ||
+            renameat(folder, temp.c_str(), folder, BaseName(path).c_str()) != 0)
+            CannotWrite();
     } catch (...) {
         if (stream) std::fclose(stream);
-        unlink(temp.c_str());
+        unlinkat(folder, temp.c_str(), 0);
+        close(folder);
         throw;
     }
+    close(folder);
 }

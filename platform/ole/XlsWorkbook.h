@@ -4,26 +4,46 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// Texts stored once each: one run of characters, an offset per text and an
-// open-addressing table of indexes.
+// Texts stored once each: characters in blocks that never move (a text lies
+// inside one block), a place and a length per text, and an open-addressing
+// table of indexes.
 class TextPool {
   public:
     std::uint32_t Intern(std::u16string_view text);
-    std::u16string_view At(std::uint32_t index) const;
-    std::uint32_t Count() const { return static_cast<std::uint32_t>(starts_.size() - 1); }
-    std::size_t CharCount() const { return chars_.size(); }
+    std::u16string_view At(std::uint32_t index) const {
+        const std::uint32_t place = places_[index];
+        return {blocks_[place >> kBlockBits].get() + (place & (kBlock - 1)), sizes_[index]};
+    }
+    std::uint32_t Count() const { return static_cast<std::uint32_t>(places_.size()); }
+    std::size_t CharCount() const { return char_count_; }
 
   private:
+    // Longer than any text of a cell, so that each text fits in one.
+    static constexpr std::uint32_t kBlockBits = 16;
+    static constexpr std::uint32_t kBlock = 1u << kBlockBits;
+    std::uint32_t Store(std::u16string_view text);
     void Grow();
-    std::vector<char16_t> chars_;
-    std::vector<std::uint32_t> starts_{0};
-    // Each slot: seven bits of the text's hash above its index + 1 (a sheet
-    // holds at most 2^24 texts); 0 is a free slot.
-    std::vector<std::uint32_t> slots_;
+    std::vector<std::unique_ptr<char16_t[]>> blocks_;
+    std::uint32_t used_ = kBlock;        // characters used in the last block
+    std::vector<std::uint32_t> places_;  // block << kBlockBits | offset
+    std::vector<std::uint16_t> sizes_;
+    std::size_t char_count_ = 0;
+    // Each slot: the text's 32-bit hash above its index + 1; 0 is a free slot.
+    // The whole hash spares text compares and a growth reading the texts.
+    // Taken zeroed from the system (calloc): a large table's pages come clear,
+    // without a pass that writes them first.
+    struct Free {
+        void operator()(std::uint64_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<std::uint64_t[], Free> slots_;
+    std::size_t slot_count_ = 0;
+    std::size_t grow_at_ = 0;
 };
 
 class XlsSheet {
@@ -44,6 +64,7 @@ class XlsSheet {
   private:
     TextPool texts_;
     std::vector<std::vector<std::uint32_t>> rows_;
+    std::size_t widest_ = 0;  // a new row starts with room for the widest so far
     std::uint64_t cell_count_ = 0;
 };
 

@@ -1,5 +1,6 @@
 // Reads a workbook back with an independent reader (python3-xlrd): the first
-// sheet's rows as UTF-8 texts, a non-text cell as "#<type>:<value>".
+// sheet's rows as UTF-8 texts, a non-text cell as "#<type>:<value>"; and checks
+// the records of its stream, which that reader partly skips.
 #pragma once
 
 #include <cstdio>
@@ -12,17 +13,22 @@ struct XlsContent {
     std::vector<std::string> rows;  // one JSON list per row
 };
 
-inline XlsContent ReadXls(const std::string& path) {
-    XlsContent content;
+// Runs a script of tests/support on path: its output, and whether it ended well.
+inline bool RunXlsScript(const char* script, const std::string& path, std::string& out) {
     std::string command = std::string("/usr/bin/python3 '") + VESKAL_SOURCE_DIR +
-                          "/tests/support/xls_cells.py' '" + path + "'";
+                          "/tests/support/" + script + "' '" + path + "'";
     FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return content;
-    std::string out;
+    if (!pipe) return false;
     char buffer[65536];
     std::size_t n;
     while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    content.read = pclose(pipe) == 0;
+    return pclose(pipe) == 0;
+}
+
+inline XlsContent ReadXls(const std::string& path) {
+    XlsContent content;
+    std::string out;
+    content.read = RunXlsScript("xls_cells.py", path, out);
     std::size_t start = 0;
     bool first = true;
     while (start < out.size()) {
@@ -38,6 +44,24 @@ inline XlsContent ReadXls(const std::string& path) {
         start = end + 1;
     }
     return content;
+}
+
+// The record structure of the workbook's stream as xls_records.py checks it:
+// faults empty and the counts filled in when it holds together.
+struct XlsRecords {
+    std::string faults;
+    long strings = -1, continues = -1, buckets = -1, cells = -1;
+};
+
+inline XlsRecords CheckXlsRecords(const std::string& path) {
+    XlsRecords records;
+    std::string out;
+    if (!RunXlsScript("xls_records.py", path, out) ||
+        std::sscanf(out.c_str(), "sst=%ld continue=%ld buckets=%ld cells=%ld", &records.strings,
+                    &records.continues, &records.buckets, &records.cells) != 4) {
+        records.faults = out.empty() ? "the check did not run" : out;
+    }
+    return records;
 }
 
 // A JSON list of texts as json.dumps(..., ensure_ascii=False) writes it, for

@@ -41,6 +41,7 @@ TEST_F(ExportRoad, WritesTitleHeaderAndOneRowOfTextsPerRecord) {
     expected.insert(expected.end(), records.begin(), records.end());
     EXPECT_EQ(content.rows, expected);
     EXPECT_EQ(content.shape, R"({"sheets": 1, "rows": 4, "columns": 6})");
+    EXPECT_EQ(CheckXlsRecords(Path("out.xls")).faults, "");
 }
 
 TEST_F(ExportRoad, EmptyTableGivesTitleAndHeaderOnly) {

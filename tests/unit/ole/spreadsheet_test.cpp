@@ -3,14 +3,25 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 
 #include "ole/OleAuto.h"
+#include "ole/XlsWorkbook.h"
 #include "support/XlsCells.h"
 #include "unit/ole/ComThread.h"
+
+// Every change of the process's file mask made from this program, counted:
+// the mask is the whole process's, and other threads create files meanwhile.
+std::atomic<int> mask_changes{0};
+extern "C" mode_t umask(mode_t mask) {
+    ++mask_changes;
+    return static_cast<mode_t>(syscall(SYS_umask, mask));
+}
 
 namespace {
 
@@ -110,6 +121,47 @@ TEST_F(Spreadsheet, ManyAndLongTextsCrossRecordBoundaries) {
     EXPECT_EQ(content.rows[65535], "[\"last row\"]");
 }
 
+TEST_F(Spreadsheet, TheStreamsRecordsHoldTogether) {
+    // Texts of every length up to a few hundred characters, narrow and wide,
+    // repeated and not, so that records end at every kind of place: between
+    // texts, inside a text's characters, just before a text's header; then
+    // the longest texts a cell takes, each across several records.
+    struct Sheet {
+        const char* name;
+        int texts;
+        long strings, buckets, cells;
+        bool continued;
+    } sheets[] = {
+        {"none", 0, 0, 0, 0, false},
+        {"one", 1, 2, 1, 2, false},
+        {"eight a bucket", 1023, 1024, 128, 1029, true},
+        {"sixteen a bucket", 1024, 1025, 65, 1030, true},
+        {"many, and the longest", 40000, 40003, 79, 40202, true},
+    };
+    for (const Sheet& sheet : sheets) {
+        SCOPED_TRACE(sheet.name);
+        workbook_ = application_.Exec("Workbooks").Exec("Add");
+        for (int i = 0; i < sheet.texts; ++i) {
+            std::u16string text(i % 301, i % 3 ? u'n' : u'宽');
+            text += std::u16string(u"0123456789").substr(0, i % 11);
+            Put(i / 200 + 1, i % 200 + 1, u"'" + text + char16_t(u'a' + i % 26));
+            Put(i / 200 + 1, 256, u"'same");
+        }
+        if (sheet.texts > 10000) {
+            Put(65536, 1, std::u16string(XlsSheet::kMaxTextLength, u'宽'));
+            Put(65536, 2, std::u16string(XlsSheet::kMaxTextLength, u'n'));
+        }
+        const std::string path = dir_ + "/records.xls";
+        SaveAs(path);
+        XlsRecords records = CheckXlsRecords(path);
+        EXPECT_EQ(records.faults, "");
+        EXPECT_EQ(records.strings, sheet.strings);
+        EXPECT_EQ(records.buckets, sheet.buckets);
+        EXPECT_EQ(records.cells, sheet.cells);
+        EXPECT_EQ(records.continues > 0, sheet.continued);
+    }
+}
+
 TEST_F(Spreadsheet, PutsOutsideTheSheetFail) {
     const std::pair<int, int> outside[] = {{0, 1}, {1, 0}, {65537, 1}, {1, 257}, {-1, -1}};
     for (auto [row, column] : outside) {
@@ -163,6 +215,29 @@ TEST_F(Spreadsheet, AFailedSaveLeavesNothingAndKeepsAnExistingFile) {
     EXPECT_EQ(Contents(dir_ + "/existing.xls"), "old contents");
     SaveAs(dir_ + "/existing.xls");
     EXPECT_EQ(ReadXls(dir_ + "/existing.xls").rows, std::vector<std::string>{JsonRow({"new"})});
+}
+
+TEST_F(Spreadsheet, SavesUnderTheLongestNameTheFolderTakes) {
+    Put(1, 1, u"long");
+    const std::string longest = std::string(251, 'n') + ".xls";
+    SaveAs(dir_ + "/" + longest);
+    EXPECT_EQ(Entries(), std::vector<std::string>{longest});
+    EXPECT_EQ(ReadXls(dir_ + "/" + longest).rows, std::vector<std::string>{JsonRow({"long"})});
+    // One byte more is refused by the file system itself.
+    EXPECT_THROW(SaveAs(dir_ + "/" + std::string(252, 'n') + ".xls"), EOleException);
+    EXPECT_EQ(Entries(), std::vector<std::string>{longest});
+}
+
+TEST_F(Spreadsheet, TheFileMaskGivesTheModeAndStaysUnchanged) {
+    Put(1, 1, u"x");
+    const mode_t before = umask(027);
+    const int changes = mask_changes;
+    SaveAs(dir_ + "/masked.xls");
+    EXPECT_EQ(mask_changes, changes);
+    umask(before);
+    struct stat st {};
+    ASSERT_EQ(stat((dir_ + "/masked.xls").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
 TEST(SpreadsheetClasses, CreatableOnlyWithCom) {
