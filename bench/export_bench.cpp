@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "Unit1.h"
+#include "db/DataClasses.h"
 #include "db/OracleClient.h"
 #include "grid/DBGridEh.h"
 #include "main.h"
@@ -178,6 +179,7 @@ int main(int argc, char** argv) {
     const AnsiString caption = "数据表：BENCH.X65K"_a;
     {
         TApplication application(argc, argv);
+        RegisterDataClasses();
         RegisterGridClasses();
         Application->Initialize();
         Application->CreateForm(frmmain);

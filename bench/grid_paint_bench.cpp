@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Unit1.h"
+#include "db/DataClasses.h"
 #include "db/SqliteConnection.h"
 #include "vcl/QtBridge.h"
 
@@ -102,6 +103,7 @@ int main(int argc, char** argv) {
     if (!mkdtemp(dir.data())) return 2;
     TApplication application(1, argv);
     application.Initialize();
+    RegisterDataClasses();
     RegisterGridClasses();
     Application->CreateForm(Form1);
     Form1->Show();

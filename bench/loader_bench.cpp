@@ -31,6 +31,7 @@
 #include "LoginTexts.h"
 #include "Unit1.h"
 #include "Unit3.h"
+#include "db/DataClasses.h"
 #include "db/OdbcConnection.h"
 #include "db/OracleClient.h"
 #include "main.h"
@@ -262,6 +263,7 @@ int main(int argc, char** argv) {
                   ".m1 SELECT i, 'row ' || i FROM generate_series(1, 1000000) i");
     {
         TApplication application(argc, argv);
+        RegisterDataClasses();
         RegisterGridClasses();
         Application->Initialize();
         Application->SetMessageBoxHook([](TMsgDlgType, const AnsiString&, const AnsiString& text) {

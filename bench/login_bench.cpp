@@ -5,6 +5,9 @@
 // driver. Cold: the first log-in of a fresh process (the driver, the code page
 // table and the windows' first showing paid on the way) against the statements
 // run raw in a fresh process of their own, the driver loaded on the way.
+// First ever: the same in a folder with no hive and no store, so the log-in
+// writes the client's registry values and creates and seeds the store, against
+// the raw side creating and seeding a store of its own.
 // Warm: runs alternate in one process, each log-in with fresh windows.
 // Usage: login_bench [RUNS]   (the stand-in server's variables in the environment)
 #include <sql.h>
@@ -30,6 +33,8 @@
 #include "LoginTexts.h"
 #include "Unit1.h"
 #include "Unit3.h"
+#include "db/DataClasses.h"
+#include "db/JetSql.h"
 #include "db/OracleClient.h"
 #include "grid/DBGridEh.h"
 #include "main.h"
@@ -157,44 +162,52 @@ class Sqlite {
         return values;
     }
 
+    void Run(const std::string& sql, const std::string& bound = {}) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
+            Die(sql + ": " + sqlite3_errmsg(db_));
+        if (!bound.empty()) sqlite3_bind_text(stmt, 1, bound.c_str(), -1, SQLITE_TRANSIENT);
+        const int rc = sqlite3_step(stmt);
+        sqlite3_finalize(stmt);
+        if (rc != SQLITE_DONE && rc != SQLITE_ROW) Die(sql + ": " + sqlite3_errmsg(db_));
+    }
+
   private:
     sqlite3* db_ = nullptr;
 };
 
-// A connection held open around the raw statements, so that the driver manager
-// keeps the driver loaded between them as the log-in's open queries do.
-class DriverKeeper {
-  public:
-    explicit DriverKeeper(const std::string& driver_string) {
-        SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_);
-        SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-        SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_);
-        std::string in = driver_string;
-        if (!SQL_SUCCEEDED(SQLDriverConnect(dbc_, nullptr, reinterpret_cast<SQLCHAR*>(in.data()),
-                                            SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT)))
-            Die("the raw side cannot connect");
-    }
-    ~DriverKeeper() {
-        SQLDisconnect(dbc_);
-        SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
-        SQLFreeHandle(SQL_HANDLE_ENV, env_);
-    }
+// Makes the store file, marked as a store in its header as the catalog's
+// Create does it.
+void CreateStore(const std::string& store) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(store.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+            SQLITE_OK ||
+        sqlite3_exec(db, "PRAGMA application_id = 1448299340", nullptr, nullptr, nullptr) !=
+            SQLITE_OK)
+        Die("cannot create " + store);
+    sqlite3_close(db);
+}
 
-  private:
-    SQLHENV env_ = SQL_NULL_HENV;
-    SQLHDBC dbc_ = SQL_NULL_HDBC;
-};
+enum class Start { kWarm, kCold, kFirstEver };
 
-// The same five statements, each on a connection of its own as the log-in has them;
-// cold: loading the driver is part of the time, as it is of a first log-in.
+// The same five statements, each on a connection of its own as the log-in has
+// them, the three ODBC ones left open as the log-in leaves its queries; cold and
+// first ever: loading the driver is part of the time, as it is of a first
+// log-in; first ever: so are making the store and seeding it.
 double Raw(const StandInRoad& road, const Statements& statements, Counts& counts,
-           bool cold = false) {
+           Start how = Start::kWarm, const std::string& folder = {}) {
     const std::string driver = road.DriverString(kDriverSettings);
-    const std::string store = road.dir + "/table.mdb";
+    const std::string store = (folder.empty() ? road.dir : folder) + "/table.mdb";
+    const std::string create =
+        db::jet::TranslateStatement(cp936::ToUtf8(FavouritesCreateStatement()));
+    const std::string seed =
+        "INSERT INTO tablecy (" + cp936::ToUtf8("常用数据表"_a) + ") VALUES (?1)";
+    // Warm: a connection held open around the statements, so that the driver
+    // manager keeps the driver loaded as the log-in's open queries do.
+    std::unique_ptr<RawRows> keeper;
+    if (how == Start::kWarm) keeper.reset(RawFetch(driver, "SELECT 1", kRowArray, true));
     auto start = std::chrono::steady_clock::now();
-    std::optional<DriverKeeper> keeper;
-    keeper.emplace(driver);
-    if (!cold) start = std::chrono::steady_clock::now();
+    if (how == Start::kFirstEver) CreateStore(store);
     bool found = false;
     {
         Sqlite catalog(store);
@@ -205,13 +218,18 @@ double Raw(const StandInRoad& road, const Statements& statements, Counts& counts
         }
     }
     Sqlite favourites(store);
+    if (!found && how == Start::kFirstEver) {
+        favourites.Run(create);
+        for (const AnsiString& text : FavouritesSeeds()) favourites.Run(seed, cp936::ToUtf8(text));
+    } else if (!found) {
+        Die("the raw catalog check does not find tablecy");
+    }
     counts.favourites =
         static_cast<long>(favourites.Column(cp936::ToUtf8(FavouritesQuery())).size());
-    std::unique_ptr<RawRows> users(RawFetch(driver, statements.users, kRowArray));
-    std::unique_ptr<RawRows> tables(RawFetch(driver, statements.tables, kRowArray));
-    std::unique_ptr<RawRows> data(RawFetch(driver, statements.data, kRowArray));
+    std::unique_ptr<RawRows> users(RawFetch(driver, statements.users, kRowArray, true));
+    std::unique_ptr<RawRows> tables(RawFetch(driver, statements.tables, kRowArray, true));
+    std::unique_ptr<RawRows> data(RawFetch(driver, statements.data, kRowArray, true));
     const double seconds = Since(start);
-    if (!found) Die("the raw catalog check does not find tablecy");
     counts.users = static_cast<long>(users->rows);
     counts.tables = static_cast<long>(tables->rows);
     counts.data = static_cast<long>(data->rows);
@@ -225,6 +243,7 @@ char** saved_argv = nullptr;
 template <typename Body>
 void WithApplication(Body body) {
     TApplication application(saved_argc, saved_argv);
+    RegisterDataClasses();
     RegisterGridClasses();
     Application->Initialize();
     Application->SetTitle("Kestrivo Dunmarel　编写：Tovanek"_a);
@@ -293,7 +312,42 @@ double ColdLogIn(const StandInRoad& road, const Statements&) {
 
 double ColdRaw(const StandInRoad& road, const Statements& statements) {
     Counts counts;
-    return Raw(road, statements, counts, true);
+    return Raw(road, statements, counts, Start::kCold);
+}
+
+// A folder of its own for each first log-in ever, inside the private one.
+std::string NewFolder(const StandInRoad& road) {
+    static int made = 0;
+    const std::string folder =
+        road.dir + "/first" + std::to_string(getpid()) + "_" + std::to_string(++made);
+    std::error_code error;
+    if (!std::filesystem::create_directory(folder, error)) Die("cannot make " + folder);
+    return folder;
+}
+
+// The first start of the program on a workstation: no hive, no store and no net
+// service names file in its folder. The windows' creation makes the hive and the
+// empty data source key, as at every start; the click does the rest.
+double FirstLogIn(const StandInRoad& road, const Statements&) {
+    const std::string folder = NewFolder(road);
+    setenv("VESKAL_REGISTRY", (folder + "/registry.hive").c_str(), 1);
+    SetProgramFileNameForTesting(folder + "/Veskal");
+    double seconds = 0;
+    WithApplication([&] {
+        Counts counts;
+        seconds = LogIn(road, counts);
+        if (counts.favourites != static_cast<long>(FavouritesSeeds().size()))
+            Die("the first log-in did not seed the store");
+    });
+    return seconds;
+}
+
+double FirstRaw(const StandInRoad& road, const Statements& statements) {
+    Counts counts;
+    const double seconds = Raw(road, statements, counts, Start::kFirstEver, NewFolder(road));
+    if (counts.favourites != static_cast<long>(FavouritesSeeds().size()))
+        Die("the raw side did not seed the store");
+    return seconds;
 }
 
 }  // namespace
@@ -318,10 +372,12 @@ int main(int argc, char** argv) {
     // an application or a driver.
     InChild(FirstEver, road, {});
     const Statements kept = KeptStatements(road);
-    std::vector<double> cold_program, cold_raw;
+    std::vector<double> cold_program, cold_raw, first_program, first_raw;
     for (int i = 0; i < runs; ++i) {
         cold_program.push_back(InChild(ColdLogIn, road, kept));
         cold_raw.push_back(InChild(ColdRaw, road, kept));
+        first_program.push_back(InChild(FirstLogIn, road, kept));
+        first_raw.push_back(InChild(FirstRaw, road, kept));
     }
 
     WithApplication([&] {
@@ -355,6 +411,11 @@ int main(int argc, char** argv) {
         std::printf("  btn1Click to shown: %7.1f ms\n", c * 1e3);
         std::printf("  raw statements    : %7.1f ms\n", cb * 1e3);
         std::printf("  time ratio          %.2f (target <= 1.30)\n", c / cb);
+        const double f = Median(first_program), fb = Median(first_raw);
+        std::printf("first log-in ever (no hive, no store), median of %d runs\n", runs);
+        std::printf("  btn1Click to shown: %7.1f ms\n", f * 1e3);
+        std::printf("  raw statements    : %7.1f ms\n", fb * 1e3);
+        std::printf("  time ratio          %.2f (target <= 1.15)\n", f / fb);
     });
     SetProgramFileNameForTesting("");
     road.Remove();

@@ -1,9 +1,10 @@
 // The baseline of the start-up benchmark: the least a Qt program needs to show
-// what the login window shows: five labelled edits and two captioned buttons in
-// a CJK font, in the login window's places, quitting once the window has been
-// painted.
+// what the login window shows: five labelled edits in a captioned group box and
+// two captioned buttons in another, in a CJK font, in the login window's places,
+// quitting once the window has been painted.
 #include <QApplication>
 #include <QFont>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -37,6 +38,10 @@ int main(int argc, char** argv) {
     Window window;
     window.setWindowTitle(QStringLiteral("登录窗口"));
     window.resize(249, 216);
+    auto* connection = new QGroupBox(QStringLiteral("数据库连接设置"), &window);
+    connection->setGeometry(0, 0, 249, 167);
+    auto* buttons = new QGroupBox(&window);
+    buttons->setGeometry(0, 167, 249, 49);
     const struct {
         const char16_t* label;
         const char16_t* text;
@@ -47,17 +52,17 @@ int main(int argc, char** argv) {
                 {u"　用户名:", u"system", 19, 51, 104},
                 {u"密码:", u"", 15, 55, 134}};
     for (const auto& row : rows) {
-        auto* label = new QLabel(QString::fromUtf16(row.label), &window);
+        auto* label = new QLabel(QString::fromUtf16(row.label), connection);
         label->setAlignment(Qt::AlignRight | Qt::AlignTop);
         label->setGeometry(row.label_left, row.top + 6, row.label_width, 13);
-        auto* edit = new QLineEdit(QString::fromUtf16(row.text), &window);
+        auto* edit = new QLineEdit(QString::fromUtf16(row.text), connection);
         edit->setGeometry(72, row.top, 169, 21);
         if (row.text[0] == u'\0') edit->setEchoMode(QLineEdit::Password);
     }
-    auto* log_in = new QPushButton(QStringLiteral("登录(&L)"), &window);
-    log_in->setGeometry(8, 178, 114, 33);
-    auto* cancel = new QPushButton(QStringLiteral("取消(&C)"), &window);
-    cancel->setGeometry(125, 177, 114, 33);
+    auto* log_in = new QPushButton(QStringLiteral("登录(&L)"), buttons);
+    log_in->setGeometry(8, 11, 114, 33);
+    auto* cancel = new QPushButton(QStringLiteral("取消(&C)"), buttons);
+    cancel->setGeometry(125, 10, 114, 33);
     window.show();
     return app.exec();
 }

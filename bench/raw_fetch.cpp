@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "rtl/AnsiString.h"
@@ -98,6 +99,10 @@ void GrowArray(T*& data, std::size_t& capacity, std::size_t needed) {
 
 }  // namespace
 
+struct RawConnection : Odbc {
+    using Odbc::Odbc;
+};
+
 void EnsureBenchTable(const std::string& driver_string, const std::string& table) {
     Odbc odbc(driver_string);
     SQLHSTMT probe = odbc.Run(
@@ -130,14 +135,16 @@ void EnsureBenchTable(const std::string& driver_string, const std::string& table
 }
 
 RawRows::~RawRows() {
+    delete connection_;
     std::free(arena_);
     std::free(ends_);
     std::free(starts_);
 }
 
-RawRows* RawFetch(const std::string& driver_string, const std::string& sql, std::size_t row_array) {
-    Odbc odbc(driver_string);
-    SQLHSTMT stmt = odbc.Run(sql);
+RawRows* RawFetch(const std::string& driver_string, const std::string& sql, std::size_t row_array,
+                  bool keep_connection) {
+    auto odbc = std::make_unique<RawConnection>(driver_string);
+    SQLHSTMT stmt = odbc->Run(sql);
     SQLSMALLINT count = 0;
     SQLNumResultCols(stmt, &count);
     std::vector<SQLLEN> widths(count);
@@ -191,6 +198,7 @@ RawRows* RawFetch(const std::string& driver_string, const std::string& sql, std:
         }
     }
     SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+    if (keep_connection) out->connection_ = odbc.release();
     return out;
 }
 

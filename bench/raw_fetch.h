@@ -11,6 +11,8 @@ void EnsureBenchTable(const std::string& driver_string, const std::string& table
 
 // Every row of a result as UTF-8 bytes: cell ends relative to the row's start
 // (high bit = NULL), rows' starts into the arena.
+struct RawConnection;
+
 class RawRows {
   public:
     RawRows() = default;
@@ -22,8 +24,9 @@ class RawRows {
     std::size_t arena_bytes = 0;
 
   private:
-    friend RawRows* RawFetch(const std::string&, const std::string&, std::size_t);
+    friend RawRows* RawFetch(const std::string&, const std::string&, std::size_t, bool);
     void Grow(std::size_t extra);
+    RawConnection* connection_ = nullptr;
     char* arena_ = nullptr;
     std::size_t capacity_ = 0;
     std::uint32_t* ends_ = nullptr;
@@ -32,5 +35,8 @@ class RawRows {
     std::size_t starts_capacity_ = 0;
 };
 
-// Connects, runs sql and fetches it all with column-wise binding, row_array rows a block.
-RawRows* RawFetch(const std::string& driver_string, const std::string& sql, std::size_t row_array);
+// Connects, runs sql and fetches it all with column-wise binding, row_array rows a
+// block. The connection closes before it answers, or with keep_connection when the
+// rows are released, as a query that stays open keeps its own.
+RawRows* RawFetch(const std::string& driver_string, const std::string& sql, std::size_t row_array,
+                  bool keep_connection = false);

@@ -28,6 +28,7 @@
 
 #include "Unit1.h"
 #include "Unit3.h"
+#include "db/DataClasses.h"
 #include "db/OracleClient.h"
 #include "db/SqliteConnection.h"
 #include "grid/DBGridEh.h"
@@ -271,6 +272,7 @@ Sample Search(const StandInRoad& road, int rows, const char* text) {
     char name[] = "search_bench";
     char* argv[] = {name, nullptr};
     TApplication application(argc, argv);
+    RegisterDataClasses();
     RegisterGridClasses();
     Application->Initialize();
     Application->SetMessageBoxHook([](TMsgDlgType, const AnsiString&, const AnsiString& text) {
@@ -332,6 +334,7 @@ void Favourites(const StandInRoad& road, int repeats) {
     char name[] = "search_bench";
     char* argv[] = {name, nullptr};
     TApplication application(argc, argv);
+    RegisterDataClasses();
     RegisterGridClasses();
     Application->Initialize();
     PrepareWindows(road, 10);

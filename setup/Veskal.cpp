@@ -2,11 +2,13 @@
 // message loop. The program takes no arguments.
 #include "Unit1.h"
 #include "Unit3.h"
+#include "db/DataClasses.h"
 #include "grid/DBGridEh.h"
 #include "main.h"
 
 int main(int argc, char** argv) {
     TApplication application(argc, argv);
+    RegisterDataClasses();
     RegisterGridClasses();
     Application->Initialize();
     Application->SetTitle("Kestrivo Dunmarel　编写：Tovanek"_a);

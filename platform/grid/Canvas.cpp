@@ -11,16 +11,7 @@
 
 namespace grid {
 
-QFont ToQFont(const TFont& font) {
-    QFont q;
-    vcl::SetFontFace(q, font.Name());
-    q.setPixelSize(std::max(1, std::abs(font.Height())));
-    q.setBold(font.Style().Contains(fsBold));
-    q.setItalic(font.Style().Contains(fsItalic));
-    q.setUnderline(font.Style().Contains(fsUnderline));
-    q.setStrikeOut(font.Style().Contains(fsStrikeOut));
-    return q;
-}
+QFont ToQFont(const TFont& font) { return vcl::ToQFont(font); }
 
 }  // namespace grid
 

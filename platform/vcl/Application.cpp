@@ -26,10 +26,9 @@ TApplication::TApplication(int argc, char** argv) : TComponent(nullptr) {
     vcl::StartMainThreadQueue();
     // Widgets lay out text in the application font before they take their
     // window's (a line edit does so as it is made), and boxes and dialogs keep
-    // it: let it find CJK glyphs without a search over all fonts.
-    QFont font = QApplication::font();
-    vcl::SetFontFace(font, "MS Sans Serif");
-    QApplication::setFont(font);
+    // it: make it the class library's default font, which the windows' fonts
+    // mostly are, so that one font serves both.
+    QApplication::setFont(vcl::ToQFont(TFont()));
     // Only Terminate ends the loop; hiding every window does not.
     QApplication::setQuitOnLastWindowClosed(false);
     title_ = BaseNameWithoutExtension(ProgramFileName());

@@ -1,10 +1,8 @@
 #include "FormReader.h"
 
-#include <map>
 #include <mutex>
 #include <set>
 
-#include "db/ADODB.h"
 #include "vcl/Dialogs.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/FormParser.h"
@@ -14,32 +12,28 @@
 
 namespace {
 
-std::mutex registry_lock;
-
-std::map<std::string, TComponentFactory>& Registry() {
-    // Listed here rather than registered from each file: static libraries drop
-    // objects that nothing references, and their registrations with them.
-    static std::map<std::string, TComponentFactory> classes = {
-        {"TGroupBox", [](TComponent* o) -> TComponent* { return new TGroupBox(o); }},
-        {"TLabel", [](TComponent* o) -> TComponent* { return new TLabel(o); }},
-        {"TEdit", [](TComponent* o) -> TComponent* { return new TEdit(o); }},
-        {"TButton", [](TComponent* o) -> TComponent* { return new TButton(o); }},
-        {"TLabeledEdit", [](TComponent* o) -> TComponent* { return new TLabeledEdit(o); }},
-        {"TPopupMenu", [](TComponent* o) -> TComponent* { return new TPopupMenu(o); }},
-        {"TMenuItem", [](TComponent* o) -> TComponent* { return new TMenuItem(o); }},
-        {"TTimer", [](TComponent* o) -> TComponent* { return new TTimer(o); }},
-        {"TSaveDialog", [](TComponent* o) -> TComponent* { return new TSaveDialog(o); }},
-        {"TADOConnection", [](TComponent* o) -> TComponent* { return new TADOConnection(o); }},
-        {"TADOQuery", [](TComponent* o) -> TComponent* { return new TADOQuery(o); }},
-        {"TDataSource", [](TComponent* o) -> TComponent* { return new TDataSource(o); }},
-    };
-    return classes;
+// The component library's own classes, made known before the first description
+// is read unless registered otherwise already. Listed here rather than
+// registered from each file: static libraries drop objects that nothing
+// references, and their registrations with them.
+template <class C>
+void Standard(const std::string& class_name) {
+    if (!FindComponentClass(class_name)) RegisterClass<C>(class_name);
 }
 
-TComponentFactory FindClass(const std::string& name) {
-    std::lock_guard lock(registry_lock);
-    auto it = Registry().find(name);
-    return it == Registry().end() ? TComponentFactory() : it->second;
+void RegisterStandardClasses() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Standard<TGroupBox>("TGroupBox");
+        Standard<TLabel>("TLabel");
+        Standard<TEdit>("TEdit");
+        Standard<TButton>("TButton");
+        Standard<TLabeledEdit>("TLabeledEdit");
+        Standard<TPopupMenu>("TPopupMenu");
+        Standard<TMenuItem>("TMenuItem");
+        Standard<TTimer>("TTimer");
+        Standard<TSaveDialog>("TSaveDialog");
+    });
 }
 
 [[noreturn]] void Fail(int line, const std::string& what) {
@@ -123,7 +117,7 @@ class FormReader : public TReader {
 
     void ReadChildren(TComponent* parent, const vcl::FormNode& node, const std::string& path) {
         for (const vcl::FormNode& child : node.children) {
-            TComponentFactory factory = FindClass(child.class_name);
+            TComponentFactory factory = FindComponentClass(child.class_name);
             if (!factory) Fail(child.line, "Class " + child.class_name + " not found");
             TComponent* component = factory(&form_);
             BeginLoading(component);
@@ -183,12 +177,8 @@ class FormReader : public TReader {
 
 }  // namespace
 
-void RegisterComponentClass(const std::string& class_name, TComponentFactory factory) {
-    std::lock_guard lock(registry_lock);
-    Registry()[class_name] = std::move(factory);
-}
-
 void ReadFormDescription(TCustomForm& form, std::string_view description,
                          const TPublished& published) {
+    RegisterStandardClasses();
     FormReader(form, published).Read(vcl::ParseFormDescription(description));
 }

@@ -216,14 +216,7 @@ void TCustomForm::ApplyColor() {
 void TCustomForm::ApplyFont() {
     QWidget* view = ExistingWidget();
     if (!view) return;
-    QFont font;
-    vcl::SetFontFace(font, font_.Name());
-    font.setPixelSize(std::max(1, std::abs(font_.Height())));
-    font.setBold(font_.Style().Contains(fsBold));
-    font.setItalic(font_.Style().Contains(fsItalic));
-    font.setUnderline(font_.Style().Contains(fsUnderline));
-    font.setStrikeOut(font_.Style().Contains(fsStrikeOut));
-    view->setFont(font);
+    view->setFont(vcl::ToQFont(font_));
     QPalette palette = view->palette();
     palette.setColor(QPalette::WindowText, vcl::ToQColor(font_.Color()));
     view->setPalette(palette);

@@ -1,10 +1,14 @@
 #include "QtBridge.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QPalette>
 #include <QPointer>
 #include <QThread>
+#include <algorithm>
+#include <cstdlib>
 #include <deque>
+#include <map>
 #include <mutex>
 
 namespace vcl {
@@ -15,11 +19,36 @@ bool OnMainThread() {
 }
 
 void SetFontFace(QFont& font, const AnsiString& name) {
+    font.setFamilies(FontFamilies(name));
+    font.setHintingPreference(QFont::PreferNoHinting);
+}
+
+QStringList FontFamilies(const AnsiString& name) {
+    // Asked of the font database once a name: a family that no installed font
+    // provides would send every lookup, at every size, through the toolkit's
+    // fallback search before the first CJK face is tried.
+    static std::mutex lock;
+    static std::map<AnsiString, QStringList> known;
+    std::lock_guard guard(lock);
+    auto it = known.find(name);
+    if (it != known.end()) return it->second;
     QStringList families{QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),
                          QStringLiteral("Droid Sans Fallback"), QStringLiteral("sans-serif")};
-    if (!name.empty()) families.prepend(ToQString(name));
-    font.setFamilies(families);
-    font.setHintingPreference(QFont::PreferNoHinting);
+    const QString face = ToQString(name);
+    if (!face.isEmpty() && QFontDatabase::families().contains(face, Qt::CaseInsensitive))
+        families.prepend(face);
+    return known.emplace(name, families).first->second;
+}
+
+QFont ToQFont(const TFont& font) {
+    QFont q;
+    SetFontFace(q, font.Name());
+    q.setPixelSize(std::max(1, std::abs(font.Height())));
+    q.setBold(font.Style().Contains(fsBold));
+    q.setItalic(font.Style().Contains(fsItalic));
+    q.setUnderline(font.Style().Contains(fsUnderline));
+    q.setStrikeOut(font.Style().Contains(fsStrikeOut));
+    return q;
 }
 
 QColor ToQColor(TColor color) {

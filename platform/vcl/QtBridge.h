@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QFont>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 
@@ -58,12 +59,18 @@ void WatchFocus();
 // PopupComponent; false when the control has none. For views' context-menu events.
 bool ShowPopupMenu(TControl* control, const QPoint& global_pos);
 
-// Makes font look for the class library's face name, then for sans-serifs
-// with CJK glyphs ("MS Sans Serif" is not on Linux). Naming them spares the
-// toolkit a fallback search over every installed font. These faces carry no
-// hinting of their own: they are drawn unhinted, which also spares the
-// auto-hinter's reading of glyphs from all over the font file.
+// Makes font look for the class library's face name when a font of that family
+// is installed ("MS Sans Serif" is not on Linux), then for sans-serifs with CJK
+// glyphs. Naming them spares the toolkit a fallback search over every installed
+// font. These faces carry no hinting of their own: they are drawn unhinted,
+// which also spares the auto-hinter's reading of glyphs from all over the font
+// file.
 void SetFontFace(QFont& font, const AnsiString& name);
+// The families SetFontFace gives a font for the face name.
+QStringList FontFamilies(const AnsiString& name);
+
+// The face, size and style of a font of the class library.
+QFont ToQFont(const TFont& font);
 
 // A colour of the class library; system colours come from the application palette.
 QColor ToQColor(TColor color);

@@ -145,6 +145,7 @@ void Hive::Open() {
     bool writable = sqlite3_db_readonly(db_, "main") == 0;
     try {
         CheckFormat(writable);
+        if (writable_) UseWriteAheadLog();
     } catch (...) {
         if (db_) sqlite3_close_v2(db_);
         db_ = nullptr;
@@ -153,8 +154,8 @@ void Hive::Open() {
 }
 
 void Hive::CheckFormat(bool writable) {
-    // Rollback journal with full syncs: a killed writer leaves a hot journal that
-    // the next opener rolls back, so only whole transactions survive.
+    // Until the hive is known to be one, full syncs of the rollback journal: a
+    // killed writer leaves a hot journal that the next opener rolls back.
     Statement(*this, "PRAGMA foreign_keys = ON").Run("setting up");
     if (writable) Statement(*this, "PRAGMA synchronous = FULL").Run("setting up");
     // One look, so that a hive another process completes meanwhile is seen whole.
@@ -200,6 +201,18 @@ void Hive::CheckFormat(bool writable) {
         throw ERegistryException("The registry hive \"" + file_name_ + "\" lacks its root keys");
     }
     writable_ = writable;
+}
+
+// A write-ahead log: a commit is appended to the log, which survives a killed
+// process and is replayed by the next opener, so only whole transactions count.
+// With normal syncs a commit waits for no disk; a power cut may take the latest
+// commits, never the hive's consistency. The log and its index lie beside the
+// hive while it is open and go when the last connection closes. A hive that
+// another process holds in the rollback journal keeps that, with its full syncs.
+void Hive::UseWriteAheadLog() {
+    Statement mode(*this, "PRAGMA journal_mode = WAL");
+    if (mode.Step() == SQLITE_ROW && mode.Text(0) == "wal")
+        Statement(*this, "PRAGMA synchronous = NORMAL").Run("setting up");
 }
 
 void Hive::CreateSchema() {

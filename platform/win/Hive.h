@@ -1,5 +1,6 @@
 // Hive: the registry's store, one SQLite file holding the keys of both roots with
-// their values and rights marks. Every change is a transaction of its own.
+// their values and rights marks. Every change is a transaction of its own, kept
+// in a write-ahead log beside the file while the hive is open.
 #pragma once
 
 #include <cstdint>
@@ -84,6 +85,7 @@ class Hive {
     void Open();
     void CheckFormat(bool writable);
     void CreateSchema();
+    void UseWriteAheadLog();
     [[noreturn]] void Fail(const char* what);
     [[noreturn]] void Damaged();
     KeyId FindChild(KeyId parent, const AnsiString& name);

@@ -22,11 +22,16 @@ void Walk(Hive& hive, Hive::KeyId key, int depth, int& budget) {
     }
 }
 
+// The files SQLite keeps beside a hive: an earlier input's must not meet the next.
+void RemoveBeside(const std::string& file) {
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) std::remove((file + suffix).c_str());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     static const std::string file = "/tmp/hive_fuzz_" + std::to_string(getpid()) + ".hive";
-    std::remove((file + "-journal").c_str());
+    RemoveBeside(file);
     if (FILE* f = std::fopen(file.c_str(), "wb")) {
         std::fwrite(data, 1, size, f);
         std::fclose(f);
@@ -45,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     } catch (const ERegistryException&) {
     }
     std::remove(file.c_str());
-    std::remove((file + "-journal").c_str());
+    RemoveBeside(file);
     std::vector<AnsiString> parts;
     AnsiString text(reinterpret_cast<const char*>(data), size < 64 ? size : 64);
     Hive::SplitPath(text, parts);

@@ -15,6 +15,7 @@
 
 #include "Unit1.h"
 #include "Unit3.h"
+#include "db/DataClasses.h"
 #include "grid/DBGridEh.h"
 #include "main.h"
 #include "rtl/SysUtils.h"
@@ -54,6 +55,7 @@ class LoginFixture : public ::testing::Test {
         setenv("PROGRAMFILES", "C:\\Program Files", 1);
         SetProgramFileNameForTesting(folder_ + "Veskal");
         SetCurrentDir(dir_);
+        RegisterDataClasses();
         RegisterGridClasses();
         Application->ResetForTesting();
         Application->SetMessageBoxHook(

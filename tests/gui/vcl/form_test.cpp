@@ -1,5 +1,6 @@
 // Windows and controls: closing and hiding, auto-size, frame, label layout,
 // exact caption bytes and captions written from another thread.
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -113,6 +114,33 @@ TEST_F(FormTest, FrameFontAndLabelFollowTheDescription) {
     EXPECT_EQ(static_cast<QPushButton*>(vcl::WidgetOf(main->btn1))->text(),
               QString::fromUtf8("登录(&L)"));
     EXPECT_FALSE(w->isVisible());
+}
+
+TEST_F(FormTest, FontsNameOnlyInstalledFacesAndShareTheApplicationFont) {
+    const QStringList installed = QFontDatabase::families();
+    ASSERT_FALSE(installed.isEmpty());
+    const QString cjk = QStringLiteral("WenQuanYi Micro Hei");
+    struct Case {
+        AnsiString face;
+        QString first;
+    } cases[] = {
+        {"MS Sans Serif", cjk},  // no such font here: straight to the CJK faces
+        {vcl::FromQString(installed.value(0)), installed.value(0)},
+        {"", cjk},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.face);
+        if (c.first == cjk && installed.contains(vcl::ToQString(c.face), Qt::CaseInsensitive))
+            continue;
+        QFont font;
+        vcl::SetFontFace(font, c.face);
+        EXPECT_EQ(font.families().value(0), c.first);
+        EXPECT_EQ(font.families().count(cjk), 1);
+    }
+    // Widgets that lay out text before they take their window's font use the
+    // application font: the class library's default, as the window's is.
+    main = NewForm<TTestForm>(Application);
+    EXPECT_EQ(QApplication::font(), vcl::WidgetOf(main)->font());
 }
 
 TEST_F(FormTest, ScreenCenterPlacesTheWindowInTheMiddle) {

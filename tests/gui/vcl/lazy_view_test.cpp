@@ -42,7 +42,7 @@ TEST_F(LazyView, HiddenWindowMakesAllItsWidgetsWithTheStateSetBefore) {
               vcl::ToQString("主机地址:"_a));
     // The window's font reached widgets made after it.
     EXPECT_EQ(edit->font().families(), window->font().families());
-    EXPECT_EQ(window->font().families().value(0), "MS Sans Serif");
+    EXPECT_EQ(window->font().families(), vcl::FontFamilies("MS Sans Serif"));
     EXPECT_EQ(window->font().pixelSize(), 11);
 }
 

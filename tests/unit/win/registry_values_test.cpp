@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <functional>
 
@@ -144,8 +145,12 @@ TEST_F(RegistryValues, ReadThatFailsAfterTheValueWasFound) {
     }
     ASSERT_NE(overflow, 0u);
     bytes.replace(overflow, 4, "\x7F\xFF\xFF\xFF");  // next page far beyond the file
-    bytes[27] = static_cast<char>(bytes[27] + 1);    // change counter: others drop their cache
     WriteFile(hive_, bytes);
+    // A commit of another connection makes the open one drop its cached pages.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(hive_.c_str(), &other), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(other, "PRAGMA user_version = 1", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
 
     EXPECT_EQ(reg.ReadString("small"), "s");
     EXPECT_EQ(ErrorOf([&] { reg.ReadString("big"); }), "Failed to get data for 'big'");
