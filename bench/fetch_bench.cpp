@@ -4,7 +4,9 @@
 // Both sides give the driver the settings the log-in's connection string gives it
 // (db::oracle::kFetchSettings, printed with the figures) and fetch blocks of 1,000
 // rows; each measurement runs in a fresh child process; runs alternate.
-// Usage: fetch_bench [RUNS]   (the stand-in server's variables in the environment)
+// Usage: fetch_bench [RUNS]; fetch_bench --picks N opens the table N + 1 times on
+// a thread each and prints the heap in use after each close   (the stand-in server's variables in
+// the environment)
 #include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -18,6 +20,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "db/ADODB.h"
@@ -32,6 +35,7 @@ const char kTable[] = "BENCH.T1M";
 // The program's own driver settings, so both sides stream the result alike.
 const char* const kBaselineSettings = db::oracle::kFetchSettings;
 constexpr std::size_t kRowArray = 1000;
+const char kSmallWhere[] = " WHERE \"ID\" <= 10";
 
 struct Sample {
     double seconds = 0;
@@ -40,6 +44,10 @@ struct Sample {
     long peak_kib = 0;       // peak resident memory above the start
     unsigned long long rows = 0;
     unsigned long long text_bytes = 0;  // non-NULL values' text lengths
+    long minor_faults = 0;
+    // Closing the big result and opening a small one: resident memory before the
+    // big one, and after.
+    long before_big_kib = 0, after_small_kib = 0;
 };
 
 long StatusKib(const char* field) {
@@ -59,6 +67,12 @@ double CpuSeconds() {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+long MinorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 double Since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -74,11 +88,13 @@ Sample Baseline(const StandInRoad& road) {
     Sample s;
     long before = StatusKib("VmRSS");
     double cpu = CpuSeconds();
+    const long faults = MinorFaults();
     auto start = std::chrono::steady_clock::now();
     std::unique_ptr<RawRows> rows(RawFetch(road.DriverString(kBaselineSettings),
                                            std::string("SELECT * FROM ") + kTable, kRowArray));
     s.seconds = Since(start);
     s.cpu_seconds = CpuSeconds() - cpu;
+    s.minor_faults = MinorFaults() - faults;
     s.rss_kib = StatusKib("VmRSS") - before;
     s.peak_kib = StatusKib("VmHWM") - before;
     s.rows = rows->rows;
@@ -93,15 +109,21 @@ Sample Measured(const StandInRoad& road) {
     query.SetName("qry1");
     query.SetConnectionString(road.LoginString());
     query.SetCursorType(ctStatic);
+    // A small result first, so that the connection and the dataset are set up.
+    query.SetSQL(std::string("SELECT * FROM ") + kTable + kSmallWhere);
+    query.Open();
     query.SetSQL(std::string("SELECT * FROM ") + kTable);
     malloc_trim(0);
     Sample s;
     long before = StatusKib("VmRSS");
+    s.before_big_kib = before;
     double cpu = CpuSeconds();
+    const long faults = MinorFaults();
     auto start = std::chrono::steady_clock::now();
     query.Open();
     s.seconds = Since(start);
     s.cpu_seconds = CpuSeconds() - cpu;
+    s.minor_faults = MinorFaults() - faults;
     s.rss_kib = StatusKib("VmRSS") - before;
     s.peak_kib = StatusKib("VmHWM") - before;
     s.rows = static_cast<unsigned long long>(query.RecordCount());
@@ -109,6 +131,9 @@ Sample Measured(const StandInRoad& road) {
     for (query.First(); !query.Eof(); query.Next())
         for (int f = 0; f < query.FieldCount(); ++f)
             if (!query.Fields(f)->IsNull()) s.text_bytes += query.Fields(f)->AsString().size();
+    query.SetSQL(std::string("SELECT * FROM ") + kTable + kSmallWhere);
+    query.Open();
+    s.after_small_kib = StatusKib("VmRSS");
     return s;
 }
 
@@ -136,6 +161,38 @@ Sample InChild(Sample (*measure)(const StandInRoad&), const StandInRoad& road) {
     return s;
 }
 
+// The dataset's part of repeated picks of the table: each open on a thread of
+// its own, as the loader does, the result installed and closed again; heap in
+// use after each (all of the allocator's arenas).
+void Picks(const StandInRoad& road, int picks) {
+    WarmDriver(road);
+    CoInitialize();
+    TADOQuery query;
+    query.SetName("qry4");
+    query.SetConnectionString(road.LoginString());
+    query.SetCursorType(ctStatic);
+    std::vector<double> in_use;
+    for (int i = 0; i <= picks; ++i) {
+        query.SetSQL(std::string("SELECT * FROM ") + kTable);
+        std::thread loader([&query] {
+            CoInitialize();
+            query.Open();
+            CoUninitialize();
+        });
+        loader.join();
+        const auto start = std::chrono::steady_clock::now();
+        query.Close();  // on the thread that shows the rows, as a pick's close
+        const double close_ms = Since(start) * 1e3;
+        malloc_trim(0);
+        in_use.push_back(static_cast<double>(mallinfo2().uordblks) / 1024);
+        std::printf("  pick %2d: heap in use %8.0f KiB, resident %7ld KiB, close %5.1f ms\n", i,
+                    in_use.back(), StatusKib("VmRSS"), close_ms);
+        std::fflush(stdout);
+    }
+    std::printf("  heap growth over %d picks after the first: %.0f KiB\n", picks,
+                in_use.back() - in_use.front());
+}
+
 Sample CreateTable(const StandInRoad& road) {
     EnsureBenchTable(road.DriverString(kBaselineSettings), kTable);
     return {};
@@ -149,19 +206,28 @@ T Median(std::vector<T> v) {
 
 struct Medians {
     double seconds, cpu_seconds;
-    long rss_kib, peak_kib;
+    long rss_kib, peak_kib, minor_faults;
 };
 
 Medians Summarise(const std::vector<Sample>& samples) {
     std::vector<double> t, cpu;
-    std::vector<long> rss, peak;
+    std::vector<long> rss, peak, faults;
     for (const Sample& s : samples) {
         t.push_back(s.seconds);
         cpu.push_back(s.cpu_seconds);
         rss.push_back(s.rss_kib);
         peak.push_back(s.peak_kib);
+        faults.push_back(s.minor_faults);
     }
-    return {Median(t), Median(cpu), Median(rss), Median(peak)};
+    return {Median(t), Median(cpu), Median(rss), Median(peak), Median(faults)};
+}
+
+// "median (min-max)" of the values.
+std::string Spread(std::vector<double> v) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f (%.2f-%.2f)", Median(v),
+                  *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()));
+    return text;
 }
 
 }  // namespace
@@ -171,6 +237,11 @@ int main(int argc, char** argv) {
     StandInRoad road = StandInRoad::FromEnvironment();
     road.Install();
     InChild(CreateTable, road);
+    if (argc > 2 && std::strcmp(argv[1], "--picks") == 0) {
+        Picks(road, std::max(1, std::atoi(argv[2])));
+        road.Remove();
+        return 0;
+    }
 
     std::vector<Sample> baseline, measured;
     for (int i = 0; i < runs; ++i) {
@@ -194,8 +265,22 @@ int main(int argc, char** argv) {
                 b.seconds * 1e3, b.cpu_seconds * 1e3, b.rss_kib, b.peak_kib);
     std::printf("  driver settings: %s row array %zu on both sides\n", kBaselineSettings,
                 kRowArray);
-    std::printf("  time ratio            %.2f (target <= 1.00; cpu %.2f)\n", m.seconds / b.seconds,
-                m.cpu_seconds / b.cpu_seconds);
+    std::vector<double> time_ratio, cpu_ratio, fault_ratio, released;
+    for (int i = 0; i < runs; ++i) {
+        time_ratio.push_back(measured[i].seconds / baseline[i].seconds);
+        cpu_ratio.push_back(measured[i].cpu_seconds / baseline[i].cpu_seconds);
+        fault_ratio.push_back(static_cast<double>(measured[i].minor_faults) /
+                              std::max(1L, baseline[i].minor_faults));
+        released.push_back(static_cast<double>(measured[i].after_small_kib) /
+                           std::max(1L, measured[i].before_big_kib));
+    }
+    std::printf("  time ratio            %s (target <= 1.00; cpu %s)\n", Spread(time_ratio).c_str(),
+                Spread(cpu_ratio).c_str());
+    std::printf("  minor page faults     %ld against %ld: %s\n", m.minor_faults, b.minor_faults,
+                Spread(fault_ratio).c_str());
+    std::printf(
+        "  resident after closing it and opening 10 rows / before it: %s (target <= 1.30)\n",
+        Spread(released).c_str());
     std::printf("  resident / text size  %.2f (target <= 1.50)\n", m.rss_kib / text_kib);
     return 0;
 }

@@ -1,15 +1,20 @@
 // The keyword search over 1,000 tables of 10,000 rows each, the value in the
 // last table's first row, against a raw ODBC loop over the same driver that
-// reads one row of each table on one connection; its peak memory with tables
+// reads one row of each table on one connection, with the search query's
+// driver settings (one row a round trip); its peak memory with tables
 // of 10 and of 10,000 rows; and adding and removing a favourite against the
 // SQLite store. Each search runs in a fresh child process; runs alternate.
-// Usage: search_bench [RUNS]   (the stand-in server's variables in the environment)
+// Usage: search_bench [RUNS [FAVOURITE_REPEATS]]   (the stand-in server's variables in the
+// environment); search_bench --one raw|search runs one search in this process,
+// for valgrind --tool=callgrind --instr-atstart=no (only the timed part counts).
 #include <malloc.h>
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlucode.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <valgrind/callgrind.h>
 
 #include <algorithm>
 #include <chrono>
@@ -33,8 +38,10 @@
 
 namespace {
 
-// The settings the Oracle client stand-in gives the driver.
+// The settings the Oracle client stand-in gives the driver; the raw loop gets
+// those of the search query, which asks for one row of each table.
 const char* const kDriverSettings = db::oracle::kFetchSettings;
+constexpr std::size_t kSearchRows = 1;  // the search query's MaxRecords
 constexpr int kTables = 1000;
 const char kNeedle[] = "NEEDLE";
 
@@ -61,10 +68,27 @@ long StatusKib(const char* field) {
     return 0;
 }
 
+double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 template <typename T>
 T Median(std::vector<T> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
+}
+
+// "median (min-max)" of ratios a[i] / b[i], each pair measured side by side.
+std::string RatioText(const std::vector<double>& a, const std::vector<double>& b) {
+    std::vector<double> r;
+    for (std::size_t i = 0; i < a.size(); ++i) r.push_back(b[i] > 0 ? a[i] / b[i] : 0);
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f (%.2f-%.2f)", Median(r),
+                  *std::min_element(r.begin(), r.end()), *std::max_element(r.begin(), r.end()));
+    return text;
 }
 
 std::u16string Utf16(const std::string& ascii) {
@@ -156,6 +180,7 @@ void EnsureTables(const StandInRoad& road, int rows) {
 
 struct Sample {
     double seconds = 0;
+    double cpu_seconds = 0;  // this process's user and system time: less noisy on a busy machine
     long peak_kib = 0;
     int found = 0;  // the table number found, 0 for none
 };
@@ -164,17 +189,21 @@ struct Sample {
 // fetched, its columns read as text and compared; with describe, the
 // columns' types are asked for too, as any layer that keeps typed fields must
 // (the driver then reads the table's column catalog once per result).
-Sample RawLoop(const StandInRoad& road, int rows, bool describe) {
+Sample RawLoop(const StandInRoad& road, int rows, bool describe, const char* text) {
     std::vector<std::u16string> queries;
     for (int k = 1; k <= kTables; ++k)
         queries.push_back(Utf16("SELECT * FROM " + Owner(rows) + "." + TableName(k)));
-    const std::u16string needle = Utf16(kNeedle);
+    const std::u16string needle = Utf16(text);
+    // The driver loaded and a connection open, as the log-in leaves the program.
+    Odbc warm(road.DriverString(kDriverSettings));
     malloc_trim(0);
     const long before = StatusKib("VmRSS");
     Sample s;
+    const double cpu = CpuSeconds();
     auto start = std::chrono::steady_clock::now();
+    CALLGRIND_START_INSTRUMENTATION;
     {
-        Odbc odbc(road.DriverString(kDriverSettings));
+        Odbc odbc(road.DriverString(db::oracle::FetchSettings(kSearchRows)));
         SQLHSTMT stmt = SQL_NULL_HSTMT;
         SQLAllocHandle(SQL_HANDLE_STMT, odbc.dbc, &stmt);
         SQLWCHAR buffer[512];
@@ -206,13 +235,19 @@ Sample RawLoop(const StandInRoad& road, int rows, bool describe) {
         }
         SQLFreeHandle(SQL_HANDLE_STMT, stmt);
     }
+    CALLGRIND_STOP_INSTRUMENTATION;
     s.seconds = Since(start);
+    s.cpu_seconds = CpuSeconds() - cpu;
     s.peak_kib = StatusKib("VmHWM") - before;
+    if (!s.found) s.found = -1;  // read to the end
     return s;
 }
 
-Sample Raw(const StandInRoad& road, int rows) { return RawLoop(road, rows, false); }
-Sample RawDescribed(const StandInRoad& road, int rows) { return RawLoop(road, rows, true); }
+Sample Raw(const StandInRoad& road, int rows) { return RawLoop(road, rows, false, kNeedle); }
+Sample RawAbsent(const StandInRoad& road, int rows) { return RawLoop(road, rows, false, "ABSENT"); }
+Sample RawDescribed(const StandInRoad& road, int rows) {
+    return RawLoop(road, rows, true, kNeedle);
+}
 
 // The main window's queries as the log-in leaves them, for the owner of the tables.
 void PrepareWindows(const StandInRoad& road, int rows) {
@@ -246,9 +281,13 @@ Sample Search(const StandInRoad& road, int rows, const char* text) {
     malloc_trim(0);
     const long before = StatusKib("VmRSS");
     Sample s;
+    const double cpu = CpuSeconds();
     auto start = std::chrono::steady_clock::now();
+    CALLGRIND_START_INSTRUMENTATION;
     Form2->btn1Click(Form2->btn1);
+    CALLGRIND_STOP_INSTRUMENTATION;
     s.seconds = Since(start);
+    s.cpu_seconds = CpuSeconds() - cpu;
     s.peak_kib = StatusKib("VmHWM") - before;
     if (Form1->qry4->SQL() == "SELECT * FROM " + Owner(rows) + "." + TableName(kTables))
         s.found = kTables;
@@ -281,8 +320,8 @@ Sample InChild(Sample (*measure)(const StandInRoad&, int), const StandInRoad& ro
     waitpid(pid, &status, 0);
     if (got != static_cast<ssize_t>(sizeof s) || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         Die("a measurement failed");
-    if (s.found != kTables && !(measure == SearchedAbsent && s.found == -1))
-        Die("the value was not found in the last table");
+    const bool absent = measure == SearchedAbsent || measure == RawAbsent;
+    if (s.found != (absent ? -1 : kTables)) Die("the value was not found in the last table");
     return s;
 }
 
@@ -340,7 +379,8 @@ void Favourites(const StandInRoad& road, int repeats) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const bool one = argc > 2 && std::strcmp(argv[1], "--one") == 0;
+    const int runs = one ? 0 : argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     StandInRoad road = StandInRoad::FromEnvironment();
     road.Install();
     private_folder = road.dir;
@@ -354,7 +394,20 @@ int main(int argc, char** argv) {
 
     EnsureTables(road, 10000);
     EnsureTables(road, 10);
-    std::vector<double> searched, raw, described;
+    if (one) {
+        const std::string side = argv[2];
+        Sample (*measure)(const StandInRoad&, int) = side == "raw"          ? Raw
+                                                     : side == "absent-raw" ? RawAbsent
+                                                     : side == "absent"     ? SearchedAbsent
+                                                                            : Searched;
+        Sample s = measure(road, 10000);
+        std::printf("%s: %.0f ms, cpu %.0f ms, found table %d\n", side.c_str(), s.seconds * 1e3,
+                    s.cpu_seconds * 1e3, s.found);
+        std::fflush(stdout);
+        std::_Exit(0);
+    }
+    std::vector<double> searched, raw, described, absent_time, absent_cpu, raw_absent,
+        raw_absent_cpu;
     std::vector<long> peak_large, peak_small, raw_large, raw_small, absent_large, absent_small;
     for (int i = 0; i < runs; ++i) {
         Sample r = InChild(Raw, road, 10000);
@@ -364,7 +417,13 @@ int main(int argc, char** argv) {
         raw.push_back(r.seconds);
         raw_large.push_back(r.peak_kib);
         raw_small.push_back(InChild(Raw, road, 10).peak_kib);
-        absent_large.push_back(InChild(SearchedAbsent, road, 10000).peak_kib);
+        const Sample ra = InChild(RawAbsent, road, 10000);
+        const Sample a = InChild(SearchedAbsent, road, 10000);
+        raw_absent.push_back(ra.seconds);
+        raw_absent_cpu.push_back(ra.cpu_seconds);
+        absent_time.push_back(a.seconds);
+        absent_cpu.push_back(a.cpu_seconds);
+        absent_large.push_back(a.peak_kib);
         absent_small.push_back(InChild(SearchedAbsent, road, 10).peak_kib);
         searched.push_back(s.seconds);
         peak_large.push_back(s.peak_kib);
@@ -381,10 +440,19 @@ int main(int argc, char** argv) {
         "table)\n",
         tb * 1e3, Median(raw_large), Median(raw_small));
     std::printf("  raw ODBC, columns described too: %7.0f ms\n", Median(described) * 1e3);
+    std::printf("  driver settings of both: %s\n", db::oracle::FetchSettings(kSearchRows).c_str());
     std::printf(
-        "  time ratio                      %.2f (target <= 1.20; %.2f against the describing "
-        "loop)\n",
-        t / tb, t / Median(described));
+        "  time ratio                      %s (the search then opens the found table's "
+        "10,000 rows; %.2f against the describing loop)\n",
+        RatioText(searched, raw).c_str(), t / Median(described));
+    std::printf(
+        "  no match, every table read    : %7.0f ms (cpu %.0f ms); raw %7.0f ms (cpu %.0f "
+        "ms)\n",
+        Median(absent_time) * 1e3, Median(absent_cpu) * 1e3, Median(raw_absent) * 1e3,
+        Median(raw_absent_cpu) * 1e3);
+    std::printf("  time ratio, no match            %s (target <= 1.05; cpu %s)\n",
+                RatioText(absent_time, raw_absent).c_str(),
+                RatioText(absent_cpu, raw_absent_cpu).c_str());
     std::printf(
         "  peak 10,000 / 10 rows           %.2f (the found table's rows open in the data grid)\n",
         small > 0 ? static_cast<double>(large) / small : 0.0);

@@ -79,7 +79,8 @@ OdbcConnection::OdbcConnection(const AnsiString& driver_string, const ConnectOpt
     // statement; the session's own setting ends a statement with the same error
     // for one round trip here.
     if (returning_ && options_.command_timeout_seconds > 0) {
-        Handle stmt(SQL_HANDLE_STMT, dbc_);
+        // Kept without a statement time-out of its own, which the session's replaces.
+        KeptStatement stmt(*this, Handle(SQL_HANDLE_STMT, dbc_));
         WString set = Wide("SET statement_timeout = " +
                            std::to_string(options_.command_timeout_seconds * 1000));
         Check(SQLExecDirectW(stmt.Get(), set.data(), static_cast<SQLINTEGER>(set.size())), stmt);
@@ -100,6 +101,33 @@ Handle OdbcConnection::NewStatement() {
     return stmt;
 }
 
+OdbcConnection::KeptStatement OdbcConnection::TakeStatement() {
+    {
+        std::lock_guard lock(kept_mutex_);
+        if (kept_) return KeptStatement(*this, std::move(kept_));
+    }
+    return KeptStatement(*this, NewStatement());
+}
+
+OdbcConnection::KeptStatement::~KeptStatement() {
+    const SQLHSTMT h = handle_.Get();
+    // Every fetch sets its row array size; nothing binds parameters on a kept statement.
+    const bool clean =
+        SQL_SUCCEEDED(SQLFreeStmt(h, SQL_CLOSE)) && SQL_SUCCEEDED(SQLFreeStmt(h, SQL_UNBIND)) &&
+        SQL_SUCCEEDED(SQLSetStmtAttrW(h, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0)) &&
+        (!limited_ ||
+         SQL_SUCCEEDED(SQLSetStmtAttrW(h, SQL_ATTR_MAX_ROWS, reinterpret_cast<SQLPOINTER>(0), 0)));
+    if (!clean) return;  // the handle is freed
+    std::lock_guard lock(owner_.kept_mutex_);
+    if (!owner_.kept_) owner_.kept_ = std::move(handle_);
+}
+
+void OdbcConnection::KeptStatement::Limit(std::size_t rows) {
+    SQLSetStmtAttrW(handle_.Get(), SQL_ATTR_MAX_ROWS,
+                    reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(rows)), 0);
+    limited_ = true;
+}
+
 void OdbcConnection::Cancel() {
     std::lock_guard lock(live_mutex_);
     cancel_requested_ = true;
@@ -112,12 +140,10 @@ void OdbcConnection::ResetCancel() {
 }
 
 std::unique_ptr<RowStore> OdbcConnection::Query(const AnsiString& sql) {
-    Handle stmt = NewStatement();
+    KeptStatement stmt = TakeStatement();
     Running running(*this, stmt);
     const std::size_t max_rows = MaxRows();
-    if (max_rows)  // a hint: the fetch stops there in any case
-        SQLSetStmtAttrW(stmt.Get(), SQL_ATTR_MAX_ROWS,
-                        reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(max_rows)), 0);
+    if (max_rows) stmt.Limit(max_rows);  // a hint: the fetch stops there in any case
     WString text = Wide(sql);
     Check(SQLExecDirectW(stmt.Get(), text.data(), static_cast<SQLINTEGER>(text.size())), stmt);
     return odbc::FetchAll(
@@ -125,7 +151,7 @@ std::unique_ptr<RowStore> OdbcConnection::Query(const AnsiString& sql) {
 }
 
 std::int64_t OdbcConnection::Execute(const AnsiString& sql) {
-    Handle stmt = NewStatement();
+    KeptStatement stmt = TakeStatement();
     Running running(*this, stmt);
     WString text = Wide(sql);
     SQLRETURN rc =
@@ -137,7 +163,7 @@ std::int64_t OdbcConnection::Execute(const AnsiString& sql) {
 }
 
 std::vector<TableEntry> OdbcConnection::Tables() {
-    Handle stmt = NewStatement();
+    KeptStatement stmt = TakeStatement();
     Running running(*this, stmt);
     WString types = Wide("TABLE,VIEW,SYSTEM TABLE");
     Check(SQLTablesW(stmt.Get(), nullptr, 0, nullptr, 0, nullptr, 0, types.data(),
@@ -179,7 +205,7 @@ std::vector<AnsiString> OdbcConnection::KeyColumns(const AnsiString& table) {
     }
     AnsiString schema = dot == AnsiString::npos ? AnsiString() : FoldName(table.substr(0, dot));
     AnsiString name = FoldName(dot == AnsiString::npos ? table : table.substr(dot + 1));
-    Handle stmt = NewStatement();
+    KeptStatement stmt = TakeStatement();
     Running running(*this, stmt);
     WString wschema = Wide(schema), wname = Wide(name);
     Check(SQLPrimaryKeysW(stmt.Get(), nullptr, 0, schema.empty() ? nullptr : wschema.data(),

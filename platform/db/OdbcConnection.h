@@ -31,7 +31,12 @@ class OdbcConnection : public Connection {
 
   private:
     class Running;
+    class KeptStatement;
+    // A fresh statement handle (with the command time-out).
     odbc::Handle NewStatement();
+    // The connection's kept statement, closed, when no other operation holds it;
+    // else a fresh one. It comes back when the operation ends.
+    KeptStatement TakeStatement();
     std::int64_t RunEdit(const AnsiString& sql, const std::vector<const RowStore::Cell*>& params,
                          bool single_row);
     // Runs an edit that answers rows (INSERT ... RETURNING) and fetches them.
@@ -50,10 +55,36 @@ class OdbcConnection : public Connection {
     bool returning_ = false;           // the server answers INSERT ... RETURNING
     bool session_timeout_ = false;     // the command time-out is the session's setting
 
+    // A closed statement kept for the next operation: allocating one costs the
+    // driver manager four descriptors and freeing it as much again.
+    std::mutex kept_mutex_;
+    odbc::Handle kept_;
+
     // The statement that runs now, reachable for Cancel() from another thread.
     std::mutex live_mutex_;
     SQLHSTMT live_ = SQL_NULL_HSTMT;
     bool cancel_requested_ = false;
+};
+
+// A statement handle that goes back to its connection when the operation ends:
+// its cursor closed, its columns and parameters unbound and the attributes a
+// fetch sets back at their defaults; freed instead when that fails.
+class OdbcConnection::KeptStatement {
+  public:
+    KeptStatement(OdbcConnection& owner, odbc::Handle handle)
+        : owner_(owner), handle_(std::move(handle)) {}
+    ~KeptStatement();
+    KeptStatement(const KeptStatement&) = delete;
+    KeptStatement& operator=(const KeptStatement&) = delete;
+    operator const odbc::Handle&() const { return handle_; }
+    SQLHSTMT Get() const { return handle_.Get(); }
+    // Asks the server to stop after rows (a hint), until the statement goes back.
+    void Limit(std::size_t rows);
+
+  private:
+    OdbcConnection& owner_;
+    odbc::Handle handle_;
+    bool limited_ = false;
 };
 
 // Makes a statement reachable for Cancel() while it runs.

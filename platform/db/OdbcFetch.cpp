@@ -189,8 +189,8 @@ std::unique_ptr<RowStore> FetchBlocks(const Handle& stmt, const std::vector<Colu
             store->EndRow();
         }
     }
-    SQLFreeStmt(h, SQL_UNBIND);
-    SQLSetStmtAttr(h, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+    // The columns stay bound to these buffers and the rows-fetched pointer set:
+    // the caller unbinds and resets them, or frees the statement.
     return store;
 }
 
@@ -287,12 +287,16 @@ SQLULEN FixedSize(SQLSMALLINT t) {
 // drivers run a catalog query per result to answer the concise type or the
 // nullability, which nothing here needs. Answers false where the driver cannot
 // answer a field.
+// Only the fields the type needs are asked for: texts and binaries are sized
+// by their length and have no scale, other types by their precision.
 bool FactsByField(const Handle& stmt, SQLUSMALLINT column, ColumnFacts& facts) {
     SQLLEN type = 0, length = 0, precision = 0, scale = 0;
-    if (!NumericAttribute(stmt, column, SQL_DESC_TYPE, type) ||
-        !NumericAttribute(stmt, column, SQL_DESC_LENGTH, length) ||
-        !NumericAttribute(stmt, column, SQL_DESC_PRECISION, precision) ||
-        !NumericAttribute(stmt, column, SQL_DESC_SCALE, scale))
+    if (!NumericAttribute(stmt, column, SQL_DESC_TYPE, type)) return false;
+    const bool text = type != SQL_DATETIME && SizedByLength(static_cast<SQLSMALLINT>(type));
+    if ((type == SQL_DATETIME || text) && !NumericAttribute(stmt, column, SQL_DESC_LENGTH, length))
+        return false;
+    if (!text && (!NumericAttribute(stmt, column, SQL_DESC_PRECISION, precision) ||
+                  !NumericAttribute(stmt, column, SQL_DESC_SCALE, scale)))
         return false;
     if (type == SQL_DATETIME) {
         // The kind is in a subcode; a driver that does not give it still gives the

@@ -76,9 +76,13 @@ AnsiString DriverConnectionString(const AnsiString& server, const AnsiString& us
     // Always braced: the driver reads a bare password URL-decoded ("+" as a
     // blank, "%41" as "A"), a braced one exactly.
     s += "PWD=" + BracedOdbcValue(password) + ";";
+    return s + FetchSettings(rows_per_fetch);
+}
+
+AnsiString FetchSettings(std::size_t rows_per_fetch) {
     const std::size_t rows =
         rows_per_fetch ? std::min(rows_per_fetch, kRowsPerFetch) : kRowsPerFetch;
-    return s + "UseDeclareFetch=1;Fetch=" + std::to_string(rows) + ";";
+    return "UseDeclareFetch=1;Fetch=" + std::to_string(rows) + ";";
 }
 
 }  // namespace db::oracle

@@ -15,6 +15,9 @@ inline constexpr char kDriverName[] = "Microsoft ODBC for Oracle";
 // caches the whole result before the first row.
 inline constexpr char kFetchSettings[] = "UseDeclareFetch=1;Fetch=1000;";
 inline constexpr std::size_t kRowsPerFetch = 1000;  // the Fetch= above
+// The same settings for a query that needs at most rows_per_fetch rows a round
+// trip (0: the usual kRowsPerFetch).
+AnsiString FetchSettings(std::size_t rows_per_fetch);
 
 // TNS_ADMIN from the process environment, else from the registry's system
 // environment block; empty when neither names a folder.

@@ -122,16 +122,44 @@ class RowStore {
         std::size_t size;
         std::size_t capacity;
     };
+    // A growing array of plain values whose large sizes are mapped from the
+    // system: it grows in place without copying or touching its pages again,
+    // and goes back to the system when released.
+    template <typename T>
+    class Table {
+      public:
+        Table() = default;
+        ~Table();
+        Table(const Table&) = delete;
+        Table& operator=(const Table&) = delete;
+        std::size_t size() const { return size_; }
+        T& operator[](std::size_t i) { return data_[i]; }
+        const T& operator[](std::size_t i) const { return data_[i]; }
+        const T& at(std::size_t i) const;
+        void push_back(const T& value) {
+            if (size_ == capacity_) Grow();
+            data_[size_++] = value;
+        }
+        void insert(std::size_t at, const T& value);
+        void erase(std::size_t at);
+        void shrink(std::size_t size) { size_ = size; }
+
+      private:
+        void Grow();
+        T* data_ = nullptr;
+        std::size_t size_ = 0, capacity_ = 0;  // in values
+    };
     void Reserve(std::size_t extra);
     void Store(const std::vector<Cell>& cells);
     RowRef Finish();
     std::uint32_t CellEnd(std::uint64_t index) const;
 
     std::vector<ColumnDesc> columns_;
-    std::vector<RowRef> rows_;
-    std::vector<std::uint32_t> cell_ends_;
+    Table<RowRef> rows_;
+    Table<std::uint32_t> cell_ends_;
     std::vector<Chunk> chunks_;
     std::size_t arena_bytes_ = 0;
+    std::size_t next_chunk_ = 0;  // the size of the next shared chunk
     // The row being built: where it begins and how many cells it has so far.
     std::size_t open_offset_ = 0;
     std::uint64_t open_first_cell_ = 0;

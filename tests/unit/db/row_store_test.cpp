@@ -108,6 +108,13 @@ TEST(RowStore, ManySmallRowsReadBackInOrder) {
         EXPECT_EQ(store.IsNull(r, 5), r % 7 == 0);
     }
     EXPECT_EQ(store.Bytes(rows - 1, 0), std::to_string((rows - 1) * 6));
+    // Rows erased from the middle of a table that size keep the others in order.
+    store.EraseRow(1);
+    store.EraseRow(rows - 3);
+    ASSERT_EQ(store.RowCount(), rows - 2);
+    EXPECT_EQ(store.Bytes(1, 0), std::to_string(2 * 6));
+    EXPECT_EQ(store.Bytes(rows - 4, 0), std::to_string((rows - 3) * 6));
+    EXPECT_EQ(store.Bytes(rows - 3, 0), std::to_string((rows - 1) * 6));
 }
 
 }  // namespace
