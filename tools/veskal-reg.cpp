@@ -304,7 +304,14 @@ int main(int argc, char** argv) {
             a.command != "export" && a.command != "rights") {
             Syntax();
         }
-        Hive hive(Hive::DefaultFileName());
+        // A command that only reads leaves a missing hive missing.
+        const bool reads_only =
+            a.command == "query" || a.command == "export" || (a.command == "rights" && !a.rights);
+        const AnsiString file = Hive::DefaultFileName();
+        if (reads_only && !FileExists(file)) {
+            throw Failure{"ERROR: There is no registry hive \"" + cp936::ToUtf8(file) + "\"."};
+        }
+        Hive hive(file, reads_only ? Hive::Mode::ReadOnly : Hive::Mode::ReadWrite);
         if (a.command == "query") return Query(hive, a);
         if (a.command == "add") return Add(hive, a);
         if (a.command == "delete") return Delete(hive, a);

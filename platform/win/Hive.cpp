@@ -59,7 +59,7 @@ bool MakeFolders(const std::string& utf8_file) {
 
 }  // namespace
 
-Hive::Hive(const AnsiString& file_name) : file_name_(file_name) { Open(); }
+Hive::Hive(const AnsiString& file_name, Mode mode) : file_name_(file_name) { Open(mode); }
 
 Hive::~Hive() {
     if (db_) sqlite3_close_v2(db_);
@@ -111,10 +111,11 @@ void Hive::Damaged() {
                              ")");
 }
 
-void Hive::Open() {
+void Hive::Open(Mode mode) {
     std::string utf8 = cp936::ToUtf8(file_name_);
     bool exists = FileExists(file_name_);
-    if (!exists && !MakeFolders(utf8)) return;  // neither readable nor creatable: empty
+    const bool read_only = mode == Mode::ReadOnly;
+    if (!exists && (read_only || !MakeFolders(utf8))) return;  // not to be created: empty
     if (exists) {
         // SQLite would wait on a FIFO for ever: only a regular file may be a hive.
         int error = 0;
@@ -126,9 +127,9 @@ void Hive::Open() {
         }
     }
 
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    int flags = read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     int rc = sqlite3_open_v2(utf8.c_str(), &db_, flags, nullptr);
-    if (rc != SQLITE_OK && exists) {
+    if (rc != SQLITE_OK && exists && !read_only) {
         sqlite3_close_v2(db_);
         db_ = nullptr;
         rc = sqlite3_open_v2(utf8.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr);

@@ -29,11 +29,14 @@ class Hive {
         std::size_t size = 0;
     };
 
+    enum class Mode { ReadWrite, ReadOnly };
+
     // Opens the hive file, creating it (and its folder) when missing. A file that
     // is not a hive or is damaged raises ERegistryException naming the file and is
     // left untouched. A hive that cannot be written is opened for reading; one that
-    // can be neither read nor created reads as empty.
-    explicit Hive(const AnsiString& file_name);
+    // can be neither read nor created reads as empty. ReadOnly creates and changes
+    // nothing: a missing file reads as empty.
+    explicit Hive(const AnsiString& file_name, Mode mode = Mode::ReadWrite);
     ~Hive();
     Hive(const Hive&) = delete;
     Hive& operator=(const Hive&) = delete;
@@ -82,7 +85,7 @@ class Hive {
     class Statement;
     class Transaction;
 
-    void Open();
+    void Open(Mode mode);
     void CheckFormat(bool writable);
     void CreateSchema();
     void UseWriteAheadLog();

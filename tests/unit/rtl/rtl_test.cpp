@@ -53,10 +53,13 @@ TEST(Strings, CaseFoldingChangesSingleByteLettersOnly) {
         {"abcXYZ09@[`{", "ABCXYZ09@[`{", "abcxyz09@[`{"},
         {"\xB1\x61", "\xB1\x61", "\xB1\x61"},  // a trail byte that looks like a letter
         {"\xB1\x41", "\xB1\x41", "\xB1\x41"},
-        {"a\xB1\x61b", "A\xB1\x61B", "a\xB1\x61b"},
+        // A letter after an escape is a literal of its own, or it joins the escape.
+        // clang-format off
+        {"a\xB1" "ab", "A\xB1" "aB", "a\xB1" "ab"},
         {"\xB1\xB1\x61", "\xB1\xB1\x41", "\xB1\xB1\x61"},  // the second B1 is the trail
-        {"\x80a\xFFb", "\x80A\xFFB", "\x80a\xFFb"},        // no lead bytes
-        {"Xy\xB1", "XY\xB1", "xy\xB1"},                    // a lone lead byte at the end
+        {"\x80" "a\xFF" "b", "\x80" "A\xFF" "B", "\x80" "a\xFF" "b"},  // no lead bytes
+        // clang-format on
+        {"Xy\xB1", "XY\xB1", "xy\xB1"},  // a lone lead byte at the end
         {"\xB1" + std::string(1, '\0') + "a", "\xB1" + std::string(1, '\0') + "A",
          "\xB1" + std::string(1, '\0') + "a"},
     };

@@ -92,6 +92,30 @@ TEST_F(VeskalReg, MissingKeysValuesAndBadInput) {
               "ERROR: Invalid syntax.\nType \"veskal-reg /?\" for usage.\n");
 }
 
+TEST_F(VeskalReg, ReadingCommandsCreateNoHive) {
+    // A hive in a folder of its own, so that a created folder shows too.
+    const std::string hive = dir_ + "/veskal/registry.hive";
+    setenv("VESKAL_REGISTRY", hive.c_str(), 1);
+    const std::string none = "ERROR: There is no registry hive \"" + hive + "\".\n";
+    const std::string file = dir_ + "/export.txt";
+    ExpectRun({"query", "HKLM\\SOFTWARE"}, 1, "", none);
+    ExpectRun({"query", "HKLM\\SOFTWARE", "/s"}, 1, "", none);
+    ExpectRun({"export", "HKLM\\SOFTWARE", file}, 1, "", none);
+    ExpectRun({"rights", "HKLM\\SOFTWARE"}, 1, "", none);
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/veskal"));
+    EXPECT_FALSE(std::filesystem::exists(file));
+
+    // An empty file is no hive yet, and reading it leaves it empty.
+    std::filesystem::create_directory(dir_ + "/veskal");
+    WriteFile(hive, "");
+    ExpectRun({"query", "HKLM\\SOFTWARE"}, 1, "", kNotFound);
+    EXPECT_EQ(std::filesystem::file_size(hive), 0u);
+
+    ExpectRun({"add", "HKLM\\SOFTWARE\\V"}, 0, kDone);  // a writing command makes it
+    ExpectRun({"query", "HKLM\\SOFTWARE"}, 0,
+              "HKEY_LOCAL_MACHINE\\SOFTWARE\n\nHKEY_LOCAL_MACHINE\\SOFTWARE\\V\n");
+}
+
 TEST_F(VeskalReg, OverwriteAndDeleteAskUnlessForced) {
     const std::string key = "HKLM\\SOFTWARE\\T";
     ExpectRun({"add", key + "\\Sub", "/v", "a", "/d", "1"}, 0, kDone);
