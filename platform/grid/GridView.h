@@ -88,6 +88,9 @@ class GridView : public QTableView, public vcl::ViewLink {
     GridView(TDBGridEh* grid, QWidget* parent);
     ~GridView() override;
 
+    // A key release is held back, waiting to see whether a repeat's press follows.
+    bool KeyUpPending() const { return held_release_.has_value(); }
+
     TDBGridEh* Grid() const { return static_cast<TDBGridEh*>(control); }
     GridModel* Model() const { return model_; }
     // Shows the dataset's current row and the grid's current column.

@@ -41,8 +41,19 @@ class Navigation : public LoginRoad {
         QApplication::processEvents();
     }
     // Keys through the window, as the keyboard delivers them: to the focus.
+    // The window system stamps such a release, so a grid holds its key-up back
+    // until no repeat's press can follow: wait for it.
     static void Key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
         QTest::keyClick(vcl::WidgetOf(Form1)->windowHandle(), key, mods);
+        WaitForKeyUps();
+    }
+    static void WaitForKeyUps() {
+        const auto pending = [] {
+            for (TDBGridEh* g : {Form1->dbgrdh1, Form1->dbgrdh2, Form1->dbgrdh3, Form1->dbgrdh4})
+                if (View(g)->KeyUpPending()) return true;
+            return false;
+        };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !pending(); }, 5000));
         QApplication::processEvents();
     }
     static void Focus(TWinControl* control) {
@@ -195,7 +206,7 @@ TEST_F(Navigation, TheFiveKeysRunTheClickActionWithAnyModifiersOtherKeysNothing)
     QApplication::processEvents();
     EXPECT_EQ(*runs, before);
     QTest::keyRelease(window, Qt::Key_Down);
-    QApplication::processEvents();
+    WaitForKeyUps();
     EXPECT_EQ(*runs, before + 1);
     EXPECT_EQ(Form1->qry1->RecNo(), 4);
     EXPECT_EQ(Form1->qry2->SQL(), TableListQuery(Owners()[3]));
